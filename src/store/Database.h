@@ -1,0 +1,150 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace brelunda {
+
+class Recordset;
+
+// A stored value: text, or no value at all (Null). Every column is text.
+using DbValue = std::optional<QString>;
+
+// One text column of a declared size (maximum number of characters).
+struct ColumnDef {
+    QString name;
+    int size = 50;
+};
+
+// Field type code that marks a text column (the only kind this program stores).
+inline constexpr int TextFieldType = 10;
+
+// One connection to a database file (SQLite). Owns the sqlite3 handle. Table, column and index
+// names compare without letter case. Index names belong to their table (the program names an
+// index "Sec_Kod" in several tables); the layer maps them to unique SQLite names.
+// Every failure throws DbError.
+class Database {
+public:
+    // Opens an existing file; never creates one. Throws FileMissing / OpenFailed.
+    static std::shared_ptr<Database> open(const QString& path);
+    // Creates a new empty database file; only the delivered-database tool and tests use it.
+    // Throws AlreadyExists when the file is there.
+    static std::shared_ptr<Database> create(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const { return m_path; }
+
+    // Table definitions.
+    QStringList tableNames() const;
+    bool hasTable(const QString& table) const;
+    // The table's real name as stored (names compare without case). Throws TableMissing.
+    QString tableName(const QString& table) const;
+    std::vector<ColumnDef> columns(const QString& table) const; // in column order; TableMissing
+    void createTable(const QString& table, const std::vector<ColumnDef>& columns); // AlreadyExists
+    void appendColumn(const QString& table, const ColumnDef& column); // TableMissing, AlreadyExists
+    void deleteTable(const QString& table);                          // TableMissing
+    // A non-unique ascending index on one column. TableMissing, FieldMissing, AlreadyExists.
+    void createIndex(const QString& table, const QString& indexName, const QString& column);
+    QStringList indexNames(const QString& table) const; // program names, as created
+    QString indexColumn(const QString& table, const QString& indexName) const; // IndexMissing
+
+    // Recordsets. Table-type: live rows in stored order, positioned on the first row, writable.
+    std::unique_ptr<Recordset> openTable(const QString& table);
+    // Read-only copy of the table taken now; later writes do not show in it.
+    std::unique_ptr<Recordset> openSnapshot(const QString& table);
+    // Read-only rows of `table` whose `column` equals `value` (value compared as a bound
+    // parameter, letter case ignored with Turkish letters). `column` must be one of the table's
+    // own columns, else FieldMissing. Rows in stored order.
+    std::unique_ptr<Recordset> openFiltered(const QString& table, const QString& column,
+                                            const QString& value);
+
+    // Transactions (the import runs in one; nothing else uses them).
+    void beginTransaction();
+    void commit();
+    void rollback(); // never throws
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    Database(sqlite3* db, const QString& path);
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// Rows of one table. Fields by 0-based position (table column order) or by name (no case).
+// Values are text or Null. Writes: addNew() or edit(), setValue(...), update(). A value longer
+// than its column's size throws WriteRefused and leaves the pending row's column unchanged.
+// Keeps its Database alive.
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+
+    QString tableName() const { return m_table; }
+    int fieldCount() const { return static_cast<int>(m_columns.size()); }
+    QString fieldName(int position) const; // FieldMissing
+    int fieldSize(int position) const;     // FieldMissing
+    int fieldType(int position) const;     // TextFieldType; FieldMissing
+    int fieldPosition(const QString& name) const; // FieldMissing
+    const std::vector<ColumnDef>& columns() const { return m_columns; }
+
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool eof() const { return m_pos >= recordCount(); }
+    bool bof() const { return m_pos < 0; }
+    void moveFirst();
+    void moveNext();
+    // Moves to the 0-based row `index` of the current order (random access for the report).
+    void moveTo(int index);
+    int position() const { return m_pos; }
+
+    // Current row's value. NoCurrentRow at EOF/BOF; FieldMissing for a bad field.
+    DbValue value(int position) const;
+    DbValue value(const QString& name) const;
+    // Whole current row, in column order.
+    std::vector<DbValue> row() const;
+
+    // Index seek on equality (table-type only). setIndex orders the rows by the index's column
+    // (then stored order); seek moves to the first equal row or sets noMatch().
+    void setIndex(const QString& indexName); // IndexMissing
+    void seek(const QString& key);
+    // First row, from the first in the current order, whose column equals value (letter case
+    // ignored, Turkish letters included); sets noMatch() otherwise.
+    void findFirst(const QString& column, const QString& value);
+    bool noMatch() const { return m_noMatch; }
+
+    void addNew();                                   // NotUpdatable
+    void edit();                                     // NotUpdatable, NoCurrentRow
+    void setValue(int position, const DbValue& value); // WriteRefused, FieldMissing
+    void setValue(const QString& name, const DbValue& value);
+    void update(); // stores the pending row; WriteRefused when the store refuses
+    void cancelUpdate();
+    bool editing() const { return m_mode != Mode::None; }
+
+protected:
+    enum class Mode { None, Adding, Editing };
+    Recordset(std::shared_ptr<Database> db, QString table, std::vector<ColumnDef> columns, bool updatable);
+    virtual DbValue fetch(int rowIndex, int position) const = 0;
+
+    std::shared_ptr<Database> m_db;
+    QString m_table;
+    std::vector<ColumnDef> m_columns;
+    std::vector<long long> m_rows; // rowids in the current order
+    int m_pos = 0;
+    bool m_noMatch = false;
+    bool m_updatable = false;
+    Mode m_mode = Mode::None;
+    std::vector<DbValue> m_pending;
+    QString m_indexColumn;
+
+    friend class Database;
+};
+
+} // namespace brelunda
