@@ -1,0 +1,66 @@
+#include "FormWidget.h"
+
+#include "Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace brelunda {
+
+FormWidget::FormWidget(const QString& caption, int clientWidthTwips, int clientHeightTwips,
+                       const QColor& backColor, QWidget* owner)
+    : QWidget(owner, owner ? Qt::Dialog : Qt::Window) {
+    setWindowTitle(caption);
+    resize(Twips::toPixels(clientWidthTwips), Twips::toPixels(clientHeightTwips));
+    if (backColor.isValid()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, backColor);
+        setPalette(pal);
+        setAutoFillBackground(true);
+    }
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // A focused button takes Enter itself; elsewhere Enter presses the default button.
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QPushButton* target = focused && isAncestorOf(focused) ? focused : m_default;
+            if (target && target->isEnabled()) {
+                target->click();
+                return;
+            }
+        } else if (event->key() == Qt::Key_Escape && m_cancel && m_cancel->isEnabled()) {
+            m_cancel->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool FormWidget::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && onActivate)
+        onActivate();
+    return QWidget::event(event);
+}
+
+void FormWidget::closeEvent(QCloseEvent* event) {
+    if (onClose && !onClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace brelunda
+
+namespace brelunda {
+
+void FormWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    emit hidden();
+}
+
+} // namespace brelunda
