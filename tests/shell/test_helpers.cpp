@@ -1,0 +1,152 @@
+#include "Database.h"
+#include "Dialogs.h"
+#include "FileDialog.h"
+#include "LookupFormTypeCode.h"
+#include "ProgramFolder.h"
+#include "TableLayouts.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brelunda;
+
+namespace {
+
+// Answers the dialogs from a queue and records what they were asked.
+class ScriptedDialogs : public DialogService {
+public:
+    QStringList answers;
+    QStringList startPaths;
+    QStringList filters;
+    QString openFile(QWidget*, const QString&, const QString& startPath, const QString& filter, bool) override {
+        startPaths << startPath;
+        filters << filter;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QString browseFolder(QWidget*, const QString&) override {
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    void message(QWidget*, const QString&) override {}
+};
+
+const QString FmtFilter = QStringLiteral("FMT Dosyaları (*.fmt)") + QChar(u'\0') + QStringLiteral("*.fmt") + QChar(u'\0');
+
+} // namespace
+
+class TestHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showOpenRemembersTheChosenFile();
+    void showOpenCancelKeepsTheRememberedFile();
+    void browseForFolderCancelGivesEmpty();
+    void enterProgramFolder();
+    void lookupFormTypeCode_data();
+    void lookupFormTypeCode();
+    void lookupFormTypeCodeOnEmptyTable();
+    void lookupFormTypeCodeWithoutDatabase();
+
+private:
+    ScriptedDialogs* m_dialogs = nullptr;
+    std::unique_ptr<DialogService> m_previous;
+    QTemporaryDir m_dir;
+};
+
+void TestHelpers::init() {
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    m_dialogs = scripted.get();
+    m_previous = setDialogService(std::move(scripted));
+}
+
+void TestHelpers::cleanup() {
+    setDialogService(std::move(m_previous));
+}
+
+void TestHelpers::showOpenRemembersTheChosenFile() {
+    clsDialog dialog;
+    m_dialogs->answers = {QStringLiteral("/data/sinav/kagit.fmt"), QStringLiteral("/data/sinav/ikinci.fmt")};
+    QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048),
+             QStringLiteral("/data/sinav/kagit.fmt"));
+    QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048),
+             QStringLiteral("/data/sinav/ikinci.fmt"));
+    QCOMPARE(m_dialogs->startPaths, QStringList({QString(), QStringLiteral("/data/sinav/kagit.fmt")}));
+    QCOMPARE(m_dialogs->filters.first(), QStringLiteral("FMT Dosyaları (*.fmt)"));
+    QCOMPARE(dialog.RememberedFileName, QStringLiteral("/data/sinav/ikinci.fmt"));
+}
+
+void TestHelpers::showOpenCancelKeepsTheRememberedFile() {
+    clsDialog dialog;
+    m_dialogs->answers = {QStringLiteral("/data/liste.xls")};
+    dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048);
+    QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048), QString());
+    QCOMPARE(dialog.RememberedFileName, QStringLiteral("/data/liste.xls"));
+}
+
+void TestHelpers::browseForFolderCancelGivesEmpty() {
+    QCOMPARE(BrowseForFolder(QStringLiteral("Klasör seç")), QString());
+    m_dialogs->answers = {QStringLiteral("/data/resimler")};
+    QCOMPARE(BrowseForFolder(QStringLiteral("Klasör seç")), QStringLiteral("/data/resimler"));
+}
+
+void TestHelpers::enterProgramFolder() {
+    QDir::setCurrent(QDir::tempPath());
+    EnterProgramFolder();
+    QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+}
+
+void TestHelpers::lookupFormTypeCode_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("exact") << "VİZE" << "001";
+    QTest::newRow("letter case") << "vize" << "001";
+    QTest::newRow("turkish dotted i") << "istanbul" << "002";
+    QTest::newRow("turkish dotless i") << "ıspARTA" << "003";
+    QTest::newRow("apostrophe stored") << "O'NEIL SINAVI" << "004";
+    QTest::newRow("apostrophe not stored") << "VİZE' OR '1'='1" << "";
+    QTest::newRow("percent is literal") << "%" << "";
+    QTest::newRow("empty code counts as none") << "KODSUZ" << "";
+    QTest::newRow("unknown") << "FİNAL" << "";
+}
+
+void TestHelpers::lookupFormTypeCode() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(DatabaseFileName);
+    if (!QFile::exists(path)) {
+        auto db = Database::create(path);
+        db->createTable(KodTable, kodLayout());
+        auto rs = db->openTable(KodTable);
+        const QList<QPair<QString, QString>> rows{{"001", "VİZE"},
+                                                  {"002", "İSTANBUL"},
+                                                  {"003", "ISPARTA"},
+                                                  {"004", "O'NEIL SINAVI"},
+                                                  {"", "KODSUZ"}};
+        for (const auto& [code, n] : rows) {
+            rs->addNew();
+            rs->setValue(0, code);
+            rs->setValue(1, n);
+            rs->update();
+        }
+    }
+    QDir::setCurrent(m_dir.path());
+    QCOMPARE(LookupFormTypeCode(KodTable, name), expected);
+}
+
+void TestHelpers::lookupFormTypeCodeOnEmptyTable() {
+    QTemporaryDir dir;
+    Database::create(dir.filePath(DatabaseFileName))->createTable(KodTable, kodLayout());
+    QDir::setCurrent(dir.path());
+    QCOMPARE(LookupFormTypeCode(KodTable, QStringLiteral("VİZE")), QString());
+}
+
+void TestHelpers::lookupFormTypeCodeWithoutDatabase() {
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    QVERIFY_THROWS_EXCEPTION(DbError, LookupFormTypeCode(KodTable, QStringLiteral("VİZE")));
+    QVERIFY(!QFile::exists(dir.filePath(DatabaseFileName)));
+}
+
+QTEST_MAIN(TestHelpers)
+#include "test_helpers.moc"
