@@ -14,6 +14,6 @@ ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 if [ -d "$root/fuzz" ]; then
-  "$root/scripts/build.sh" "$root/build-fuzz" -DBRELUNDA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DBRELUNDA_TESTS_ONLY_FUZZ=ON
+  "$root/scripts/build.sh" "$root/build-fuzz" -DBRELUNDA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
   "$root/scripts/fuzz.sh" "$root/build-fuzz" "${FUZZ_SECONDS:-120}"
 fi
