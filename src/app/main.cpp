@@ -1,6 +1,7 @@
 #include "Ana.h"
 #include "WindowHost.h"
 #include "WindowNames.h"
+#include "frmPencere.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
 
     WindowHost& host = WindowHost::instance();
     host.registerWindow(WindowNames::Start, [] { return std::make_unique<Ana>(); });
+    host.registerWindow(WindowNames::Step1, [] { return std::make_unique<frmPencere>(); });
     host.show(WindowNames::Start);
     return app.exec();
 }
