@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -13,6 +14,7 @@ struct sqlite3;
 namespace brelunda {
 
 class Recordset;
+class Statement;
 
 // A stored value: text, or no value at all (Null). Every column is text.
 using DbValue = std::optional<QString>;
@@ -51,10 +53,10 @@ public:
     std::vector<ColumnDef> columns(const QString& table) const; // in column order; TableMissing
     void createTable(const QString& table, const std::vector<ColumnDef>& columns); // AlreadyExists
     void appendColumn(const QString& table, const ColumnDef& column); // TableMissing, AlreadyExists
-    void deleteTable(const QString& table);                          // TableMissing
+    void deleteTable(const QString& table);                           // TableMissing
     // A non-unique ascending index on one column. TableMissing, FieldMissing, AlreadyExists.
     void createIndex(const QString& table, const QString& indexName, const QString& column);
-    QStringList indexNames(const QString& table) const; // program names, as created
+    QStringList indexNames(const QString& table) const;                        // program names, as created
     QString indexColumn(const QString& table, const QString& indexName) const; // IndexMissing
 
     // Recordsets. Table-type: live rows in stored order, positioned on the first row, writable.
@@ -75,9 +77,32 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    friend class Recordset;
+    friend class LiveRecordset;
+    friend class SnapshotRecordset;
+
+    // Tells a recordset whether the file may have changed since it last looked: the layer's own
+    // schema changes and rollbacks, rows changed through this connection and, with
+    // otherConnections, commits made by other connections.
+    struct ChangeStamp {
+        unsigned long long layer = 0;
+        long long rows = 0;
+        long long file = 0;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+
     Database(sqlite3* db, const QString& path);
+    static std::shared_ptr<Database> connect(const QString& path, int flags);
+    ChangeStamp changeStamp(bool otherConnections) const;
+    void noteChange() { ++m_changes; }
+    QString sqlIndexName(const QString& table, const QString& indexName) const;
+    QString findSqlIndex(const QString& table, const QString& indexName) const; // IndexMissing
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::weak_ptr<Database> m_self; // recordsets keep their database alive through it
+    unsigned long long m_changes = 0;
+    std::unique_ptr<Statement> m_dataVersion;
 };
 
 // Rows of one table. Fields by 0-based position (table column order) or by name (no case).
@@ -90,9 +115,9 @@ public:
 
     QString tableName() const { return m_table; }
     int fieldCount() const { return static_cast<int>(m_columns.size()); }
-    QString fieldName(int position) const; // FieldMissing
-    int fieldSize(int position) const;     // FieldMissing
-    int fieldType(int position) const;     // TextFieldType; FieldMissing
+    QString fieldName(int position) const;        // FieldMissing
+    int fieldSize(int position) const;            // FieldMissing
+    int fieldType(int position) const;            // TextFieldType; FieldMissing
     int fieldPosition(const QString& name) const; // FieldMissing
     const std::vector<ColumnDef>& columns() const { return m_columns; }
 
@@ -112,16 +137,16 @@ public:
     std::vector<DbValue> row() const;
 
     // Index seek on equality (table-type only). setIndex orders the rows by the index's column
-    // (then stored order); seek moves to the first equal row or sets noMatch().
+    // (then stored order); seek moves to the first equal row or sets noMatch() and moves to EOF.
     void setIndex(const QString& indexName); // IndexMissing
     void seek(const QString& key);
     // First row, from the first in the current order, whose column equals value (letter case
-    // ignored, Turkish letters included); sets noMatch() otherwise.
+    // ignored, Turkish letters included); sets noMatch() and moves to EOF otherwise.
     void findFirst(const QString& column, const QString& value);
     bool noMatch() const { return m_noMatch; }
 
-    void addNew();                                   // NotUpdatable
-    void edit();                                     // NotUpdatable, NoCurrentRow
+    void addNew();                                     // NotUpdatable
+    void edit();                                       // NotUpdatable, NoCurrentRow
     void setValue(int position, const DbValue& value); // WriteRefused, FieldMissing
     void setValue(const QString& name, const DbValue& value);
     void update(); // stores the pending row; WriteRefused when the store refuses
@@ -131,17 +156,40 @@ public:
 protected:
     enum class Mode { None, Adding, Editing };
     Recordset(std::shared_ptr<Database> db, QString table, std::vector<ColumnDef> columns, bool updatable);
+    // Stored value of row `rowIndex` (of m_rows) at column `position`, both already checked.
     virtual DbValue fetch(int rowIndex, int position) const = 0;
+    // Brings m_rows up to date with the stored table (live table recordsets only); called where
+    // a walk starts over, so a walk in progress keeps its rows.
+    virtual void refreshRows() {}
+    // Orders m_rows by `column` for seek(); only table recordsets have indexes.
+    virtual void orderRows(const QString& column);
+    // Row index of the first row in index order whose key equals `key`, or -1.
+    virtual int seekRow(const QString& key) const;
+    // Row index of the first row in the current order whose column equals `value`, or -1.
+    virtual int findRow(int position, const QString& value) const;
+    virtual void positionChanged() const {}
+    // Stores the pending row; table recordsets only.
+    virtual void insertPending();
+    virtual void updatePending();
+
+    int checkedPosition(int position) const; // FieldMissing
+    void requireCurrentRow() const;          // NoCurrentRow
+    void requireUpdatable() const;           // NotUpdatable
+    void setPosition(int rowIndex);
+    void dropPending();
 
     std::shared_ptr<Database> m_db;
     QString m_table;
     std::vector<ColumnDef> m_columns;
-    std::vector<long long> m_rows; // rowids in the current order
+    QHash<QString, int> m_positionByName; // case-folded name -> position
+    std::vector<long long> m_rows;        // rowids in the current order
     int m_pos = 0;
     bool m_noMatch = false;
     bool m_updatable = false;
     Mode m_mode = Mode::None;
     std::vector<DbValue> m_pending;
+    std::vector<bool> m_dirty;
+    long long m_editRow = 0;
     QString m_indexColumn;
 
     friend class Database;

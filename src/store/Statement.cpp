@@ -1,0 +1,122 @@
+#include "Statement.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+namespace brelunda {
+namespace {
+
+DbErrorCode codeFor(int resultCode, DbErrorCode fallback) {
+    switch (resultCode & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_FULL:
+        return DbErrorCode::WriteRefused;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DbErrorCode::Damaged;
+    default:
+        return fallback;
+    }
+}
+
+} // namespace
+
+DbError sqliteError(sqlite3* db, int resultCode, DbErrorCode fallback, const QString& context) {
+    const QString detail =
+        db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+    return DbError(codeFor(resultCode, fallback), context + QStringLiteral(": ") + detail);
+}
+
+Statement::Statement(sqlite3* db, const QString& sql, bool persistent) : m_db(db) {
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()),
+                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw sqliteError(db, rc, DbErrorCode::EngineFailed,
+                          QStringLiteral("Cannot prepare \"%1\"").arg(sql));
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+void Statement::bind(int parameter, const DbValue& value) {
+    if (value)
+        bind(parameter, *value);
+    else
+        sqlite3_bind_null(m_stmt, parameter);
+}
+
+void Statement::bind(int parameter, const QString& text) {
+    // A null pointer would bind SQL NULL; an empty text must stay an empty text.
+    static const char16_t empty[] = u"";
+    const void* data = text.isEmpty() ? static_cast<const void*>(empty) : text.utf16();
+    sqlite3_bind_text16(m_stmt, parameter, data, static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void Statement::bind(int parameter, long long number) {
+    sqlite3_bind_int64(m_stmt, parameter, number);
+}
+
+bool Statement::step(DbErrorCode failure) {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw sqliteError(m_db, rc, failure,
+                      QStringLiteral("\"%1\" failed").arg(QString::fromUtf8(sqlite3_sql(m_stmt))));
+}
+
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+}
+
+DbValue Statement::value(int column) const {
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return std::nullopt;
+    return text(column);
+}
+
+QString Statement::text(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (data == nullptr)
+        return QString();
+    const QString out = QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    return out.isNull() ? QStringLiteral("") : out;
+}
+
+long long Statement::number(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QString quoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void execute(sqlite3* db, const QString& sql, DbErrorCode failure) {
+    Statement statement(db, sql);
+    statement.step(failure);
+}
+
+} // namespace brelunda
