@@ -2,7 +2,6 @@
 
 #include "Twips.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -26,8 +25,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             // A focused button takes Enter itself; elsewhere Enter presses the default button.
-            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-            QPushButton* target = focused && isAncestorOf(focused) ? focused : m_default;
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            QPushButton* target = focused ? focused : m_default;
             if (target && target->isEnabled()) {
                 target->click();
                 return;

@@ -57,6 +57,9 @@ void WindowHost::closing(WindowObject* window) {
     window->m_active = false;
     if (!m_ended)
         window->Form_Unload();
+    // The widget tree goes with the deferred delete; the window counts as closed from now on, so a
+    // showing right after the close loads it afresh.
+    window->m_form = nullptr;
 }
 
 void WindowHost::show(const QString& name) {

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace brelunda;
@@ -183,13 +183,19 @@ void TestWindowHost::startWindowDesign() {
 
 void TestWindowHost::lastWindowClosedEndsTheProgram() {
     WindowHost& host = WindowHost::instance();
-    QSignalSpy spy(qApp, &QGuiApplication::lastWindowClosed);
     host.show(QStringLiteral("A"));
     host.show(QStringLiteral("B"));
-    host.object(QStringLiteral("A"))->unload();
-    QCOMPARE(spy.count(), 0);
-    host.object(QStringLiteral("B"))->unload();
-    QCOMPARE(spy.count(), 1);
+    bool stillRunningAfterFirst = false;
+    QTimer::singleShot(0, [&] {
+        host.object(QStringLiteral("A"))->unload();
+        QTimer::singleShot(50, [&] {
+            stillRunningAfterFirst = true;
+            host.object(QStringLiteral("B"))->unload();
+        });
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(stillRunningAfterFirst);
 }
 
 QTEST_MAIN(TestWindowHost)
