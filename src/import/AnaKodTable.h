@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Database.h"
+
+#include <memory>
+
+namespace brelunda {
+
+// The student table AnaKod: 45 text columns in report order (TableLayouts' anaKodLayout()), no
+// key, no index, rebuilt empty at every run.
+
+// Creates table `tableName` with the AnaKod columns. Each step is skipped when it fails: a column
+// that cannot be made is left out, and when the table exists already it stays as it is, columns
+// and rows. Never throws a DbError.
+void CreateAnaKodTable(Database& db, const QString& tableName);
+
+// Deletes the table "AnaKod". Throws DbError (TableMissing, or whatever the store refuses).
+void DropAnaKodTable(Database& db);
+
+// The run's rebuild: open AnaKod; when that fails create it, else drop and create it; then open
+// it again. Every step is skipped when it fails, so a refused drop leaves the old rows in place.
+// Returns the table recordset on AnaKod, or null when it cannot be opened.
+std::unique_ptr<Recordset> RebuildAnaKodTable(Database& db);
+
+} // namespace brelunda

@@ -1,0 +1,269 @@
+#include "CompoundFile.h"
+
+#include "DbError.h"
+
+#include <QtEndian>
+#include <set>
+
+namespace brelunda {
+
+namespace {
+
+constexpr quint32 FreeSector = 0xFFFFFFFF;
+constexpr quint32 EndOfChain = 0xFFFFFFFE;
+constexpr quint32 FatSector = 0xFFFFFFFD;
+constexpr quint32 NoStream = 0xFFFFFFFF;
+constexpr int HeaderFatSlots = 109;
+constexpr int DirEntrySize = 128;
+constexpr int MiniSectorSize = 64;
+const char Signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+[[noreturn]] void damaged(const char* why) {
+    throw DbError(DbErrorCode::Damaged, QStringLiteral("damaged workbook: %1").arg(QLatin1String(why)));
+}
+
+void put16(QByteArray& b, qint64 at, quint16 v) {
+    qToLittleEndian(v, b.data() + at);
+}
+void put32(QByteArray& b, qint64 at, quint32 v) {
+    qToLittleEndian(v, b.data() + at);
+}
+
+} // namespace
+
+CompoundFile::CompoundFile(const QByteArray& bytes) : m_bytes(bytes) {
+    if (m_bytes.size() < 512 || !m_bytes.startsWith(QByteArray::fromRawData(Signature, 8)))
+        throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("not an Excel workbook"));
+    const quint16 shift = qFromLittleEndian<quint16>(m_bytes.constData() + 0x1E);
+    if (shift != 9 && shift != 12)
+        damaged("sector size");
+    m_sectorSize = 1 << shift;
+    if (qFromLittleEndian<quint16>(m_bytes.constData() + 0x20) != 6)
+        damaged("mini sector size");
+    m_miniCutoff = u32(0x38);
+
+    // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
+    const qint64 sectorCount = (m_bytes.size() + m_sectorSize - 1) / m_sectorSize;
+    const quint32 fatSectors = u32(0x2C);
+    if (fatSectors > sectorCount)
+        damaged("FAT size");
+    std::vector<quint32> fatIds;
+    for (int i = 0; i < HeaderFatSlots && fatIds.size() < fatSectors; ++i)
+        fatIds.push_back(u32(0x4C + 4 * i));
+    quint32 difat = u32(0x44);
+    const int perDifat = m_sectorSize / 4 - 1;
+    std::set<quint32> seenDifat;
+    while (fatIds.size() < fatSectors) {
+        if (difat >= sectorCount || !seenDifat.insert(difat).second)
+            damaged("DIFAT chain");
+        const qint64 at = qint64(difat + 1) * m_sectorSize;
+        for (int i = 0; i < perDifat && fatIds.size() < fatSectors; ++i)
+            fatIds.push_back(u32(at + 4 * i));
+        difat = u32(at + 4 * perDifat);
+    }
+    const int perSector = m_sectorSize / 4;
+    m_fat.reserve(fatIds.size() * perSector);
+    for (quint32 id : fatIds) {
+        if (id >= sectorCount)
+            damaged("FAT sector");
+        const qint64 at = qint64(id + 1) * m_sectorSize;
+        for (int i = 0; i < perSector; ++i)
+            m_fat.push_back(u32(at + 4 * i));
+    }
+
+    readDirectory(readChain(u32(0x30), 0, true));
+    if (m_entries.empty())
+        damaged("root entry");
+    const Entry& root = m_entries.front();
+    if (root.start != EndOfChain && root.size > 0)
+        m_miniStream = readChain(root.start, root.size, false);
+    if (u32(0x40) > 0) {
+        const QByteArray miniFat = readChain(u32(0x3C), 0, true);
+        m_miniFat.resize(miniFat.size() / 4);
+        for (size_t i = 0; i < m_miniFat.size(); ++i)
+            m_miniFat[i] = qFromLittleEndian<quint32>(miniFat.constData() + 4 * i);
+    }
+}
+
+quint32 CompoundFile::u32(qint64 offset) const {
+    if (offset < 0 || offset + 4 > m_bytes.size())
+        damaged("cut short");
+    return qFromLittleEndian<quint32>(m_bytes.constData() + offset);
+}
+
+QByteArray CompoundFile::readChain(quint32 start, quint64 size, bool toEnd) const {
+    QByteArray out;
+    if (!toEnd) {
+        if (size > quint64(m_bytes.size()))
+            damaged("stream larger than the file");
+        out.reserve(qsizetype(size));
+    }
+    quint32 sector = start;
+    size_t steps = 0;
+    while (toEnd ? sector != EndOfChain : quint64(out.size()) < size) {
+        if (sector >= m_fat.size() || ++steps > m_fat.size())
+            damaged("sector chain");
+        const qint64 at = qint64(sector + 1) * m_sectorSize;
+        qint64 take = m_sectorSize;
+        if (!toEnd)
+            take = qMin<qint64>(take, qint64(size) - out.size());
+        if (at + take > m_bytes.size())
+            damaged("cut short");
+        out.append(m_bytes.constData() + at, take);
+        sector = m_fat[sector];
+    }
+    return out;
+}
+
+QByteArray CompoundFile::readMiniChain(quint32 start, quint64 size) const {
+    QByteArray out;
+    if (size > quint64(m_miniStream.size()))
+        damaged("mini stream");
+    out.reserve(qsizetype(size));
+    quint32 sector = start;
+    size_t steps = 0;
+    while (quint64(out.size()) < size) {
+        if (sector >= m_miniFat.size() || ++steps > m_miniFat.size())
+            damaged("mini sector chain");
+        const qint64 at = qint64(sector) * MiniSectorSize;
+        const qint64 take = qMin<qint64>(MiniSectorSize, qint64(size) - out.size());
+        if (at + take > m_miniStream.size())
+            damaged("mini stream cut short");
+        out.append(m_miniStream.constData() + at, take);
+        sector = m_miniFat[sector];
+    }
+    return out;
+}
+
+void CompoundFile::readDirectory(const QByteArray& directory) {
+    const int count = int(directory.size() / DirEntrySize);
+    if (count == 0 || quint8(directory[0x42]) != 5)
+        damaged("root entry");
+    auto entryAt = [&](quint32 i) { return directory.constData() + qsizetype(i) * DirEntrySize; };
+    auto field32 = [&](quint32 i, int off) { return qFromLittleEndian<quint32>(entryAt(i) + off); };
+    auto makeEntry = [&](quint32 i) {
+        Entry e;
+        const int nameBytes = qBound(0, int(qFromLittleEndian<quint16>(entryAt(i) + 0x40)), 64);
+        e.name =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(entryAt(i)), qMax(0, nameBytes / 2 - 1));
+        e.start = field32(i, 0x74);
+        e.size = field32(i, 0x78);
+        if (m_sectorSize == 4096)
+            e.size |= quint64(field32(i, 0x7C)) << 32;
+        return e;
+    };
+    m_entries.push_back(makeEntry(0));
+
+    // The root's children form a tree through the left and right links; sub-storages are not
+    // entered, since a workbook's own streams sit at the root.
+    std::vector<quint32> pending{field32(0, 0x4C)};
+    std::set<quint32> seen{0};
+    while (!pending.empty()) {
+        const quint32 i = pending.back();
+        pending.pop_back();
+        if (i == NoStream)
+            continue;
+        if (i >= quint32(count) || !seen.insert(i).second)
+            damaged("directory");
+        if (quint8(entryAt(i)[0x42]) == 2)
+            m_entries.push_back(makeEntry(i));
+        pending.push_back(field32(i, 0x44));
+        pending.push_back(field32(i, 0x48));
+    }
+}
+
+const CompoundFile::Entry* CompoundFile::find(const QString& name) const {
+    for (size_t i = 1; i < m_entries.size(); ++i)
+        if (m_entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return &m_entries[i];
+    return nullptr;
+}
+
+bool CompoundFile::hasStream(const QString& name) const {
+    return find(name) != nullptr;
+}
+
+QByteArray CompoundFile::stream(const QString& name) const {
+    const Entry* e = find(name);
+    if (!e)
+        damaged("stream missing");
+    if (e->size < m_miniCutoff)
+        return readMiniChain(e->start, e->size);
+    return readChain(e->start, e->size, false);
+}
+
+QByteArray CompoundFile::withSingleStream(const QString& name, const QByteArray& data) {
+    constexpr int ss = 4096;
+    constexpr int perFat = ss / 4;
+    QByteArray payload = data;
+    if (payload.size() < 4096)
+        payload.append(QByteArray(4096 - payload.size(), '\0'));
+    const qint64 dataSectors = (payload.size() + ss - 1) / ss;
+    qint64 fatSectors = 1;
+    while (fatSectors * perFat < fatSectors + 1 + dataSectors)
+        ++fatSectors;
+    if (fatSectors > HeaderFatSlots)
+        throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
+
+    // Sectors: the FAT, then the directory, then the stream.
+    const qint64 dirSector = fatSectors;
+    const qint64 firstData = dirSector + 1;
+    QByteArray out(qsizetype((1 + firstData + dataSectors) * ss), '\0');
+    memcpy(out.data(), Signature, 8);
+    put16(out, 0x18, 0x3E);
+    put16(out, 0x1A, 4);
+    put16(out, 0x1C, 0xFFFE);
+    put16(out, 0x1E, 12);
+    put16(out, 0x20, 6);
+    put32(out, 0x28, 1);
+    put32(out, 0x2C, quint32(fatSectors));
+    put32(out, 0x30, quint32(dirSector));
+    put32(out, 0x38, 4096);
+    put32(out, 0x3C, EndOfChain);
+    put32(out, 0x44, EndOfChain);
+    for (int i = 0; i < HeaderFatSlots; ++i)
+        put32(out, 0x4C + 4 * i, i < fatSectors ? quint32(i) : FreeSector);
+
+    const qint64 fatAt = ss;
+    const qint64 entries = fatSectors * perFat;
+    for (qint64 i = 0; i < entries; ++i) {
+        quint32 v = FreeSector;
+        if (i < fatSectors)
+            v = FatSector;
+        else if (i == dirSector)
+            v = EndOfChain;
+        else if (i >= firstData && i < firstData + dataSectors)
+            v = i + 1 < firstData + dataSectors ? quint32(i + 1) : EndOfChain;
+        put32(out, fatAt + 4 * i, v);
+    }
+
+    const qint64 dirAt = (dirSector + 1) * ss;
+    auto writeEntry = [&](int index, const QString& entryName, quint8 type, quint32 child, quint32 start,
+                          quint64 size) {
+        const qint64 at = dirAt + qint64(index) * DirEntrySize;
+        const QString n = entryName.left(31);
+        for (int k = 0; k < n.size(); ++k)
+            put16(out, at + 2 * k, n[k].unicode());
+        put16(out, at + 0x40, quint16((n.size() + 1) * 2));
+        out[at + 0x42] = char(type);
+        out[at + 0x43] = 1;
+        put32(out, at + 0x44, NoStream);
+        put32(out, at + 0x48, NoStream);
+        put32(out, at + 0x4C, child);
+        put32(out, at + 0x74, start);
+        put32(out, at + 0x78, quint32(size));
+        put32(out, at + 0x7C, quint32(size >> 32));
+    };
+    writeEntry(0, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
+    writeEntry(1, name, 2, NoStream, quint32(firstData), quint64(payload.size()));
+    for (int i = 2; i < ss / DirEntrySize; ++i) {
+        const qint64 at = dirAt + qint64(i) * DirEntrySize;
+        put32(out, at + 0x44, NoStream);
+        put32(out, at + 0x48, NoStream);
+        put32(out, at + 0x4C, NoStream);
+    }
+    memcpy(out.data() + (firstData + 1) * ss, payload.constData(), payload.size());
+    return out;
+}
+
+} // namespace brelunda

@@ -1,0 +1,280 @@
+#include "BiffBuilder.h"
+#include "CompoundFile.h"
+#include "DbError.h"
+#include "StudentImport.h"
+#include "Workbook.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace brelunda;
+
+Q_DECLARE_METATYPE(brelunda::DbErrorCode)
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(name);
+}
+
+QByteArray readFixture(const char* name) {
+    QFile f(fixture(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList recordTexts(const Workbook& book, int record) {
+    QStringList out;
+    for (int c = 0; c < book.columnCount(); ++c)
+        out << cellText(book.cell(record, c), book.isTextColumn(c));
+    return out;
+}
+
+DbErrorCode openError(const QByteArray& bytes) {
+    try {
+        Workbook::fromBytes(bytes);
+    } catch (const DbError& e) {
+        return e.code();
+    }
+    return DbErrorCode::EngineFailed;
+}
+
+} // namespace
+
+class TestWorkbook : public QObject {
+    Q_OBJECT
+private slots:
+    void producersAgree_data();
+    void producersAgree();
+    void cellTexts_data();
+    void cellTexts();
+    void badInput_data();
+    void badInput();
+    void missingFile();
+    void longTextsKeepTheirOwnText();
+    void formulasAndMergedCells();
+    void headerOnly();
+    void widestAndLongestSheets();
+    void columnNamesAndTypes();
+    void opensOnlyTheFirstWorksheet();
+};
+
+void TestWorkbook::producersAgree_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("biff");
+    QTest::newRow("xlwt BIFF8") << fixture("students_biff8.xls") << 8;
+    QTest::newRow("SheetJS BIFF5, code page 1254") << fixture("students_biff5.xls") << 5;
+    QTest::newRow("SheetJS BIFF5, no code page") << fixture("students_biff5_nocodepage.xls") << 5;
+    QTest::newRow("SheetJS BIFF8 in the mini stream") << fixture("students_ministream.xls") << 8;
+}
+
+void TestWorkbook::producersAgree() {
+    QFETCH(QString, file);
+    QFETCH(int, biff);
+    const auto book = Workbook::open(file);
+    QCOMPARE(book->biffVersion(), biff);
+    QCOMPARE(book->columnNames(),
+             QStringList({"TC", "Numara", "Ad", "Soyad", "Puan", "Kapama", "Tarih", "Barkod", "Evet"}));
+    QCOMPARE(book->recordCount(), 5);
+    QCOMPARE(recordTexts(*book, 0),
+             QStringList({"12345678901", "0042", "Şükrü", "Öztürk ", "2.5", "A", "27.12.2026", "abc", "1"}));
+    QCOMPARE(recordTexts(*book, 1),
+             QStringList({"10000000146", " 7", "Ayşe", "Çelik", "100", "x", "02.01.2027", "100", "0"}));
+    QCOMPARE(recordTexts(*book, 2),
+             QStringList({"98765432109", "123", "İlker", "Işık", "-3.25", "a", "28.02.2026", " ", "1"}));
+    QVERIFY(book->recordIsEmpty(3));
+    QCOMPARE(recordTexts(*book, 4),
+             QStringList({"55555555555", "999", "Gizli", "Satır", "1", "E", "01.01.2026", "x", "0"}));
+}
+
+void TestWorkbook::cellTexts_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("integer") << 0 << "42";
+    QTest::newRow("11-digit number") << 1 << "12345678901";
+    QTest::newRow("15-digit number") << 2 << "123456789012345";
+    QTest::newRow("decimal with a point") << 3 << "2.5";
+    QTest::newRow("no binary noise") << 4 << "0.3";
+    QTest::newRow("leading zeros and blanks kept") << 5 << " 007 ";
+    QTest::newRow("empty cell") << 6 << " ";
+    QTest::newRow("date") << 7 << "27.12.2026";
+    QTest::newRow("date with time") << 8 << "27.12.2026 12:00:00";
+    QTest::newRow("true") << 9 << "1";
+    QTest::newRow("false") << 10 << "0";
+    QTest::newRow("error value") << 11 << " ";
+    QTest::newRow("formula number") << 12 << "84";
+    QTest::newRow("formula text") << 13 << "birleşik";
+    QTest::newRow("formula never calculated") << 14 << " ";
+    QTest::newRow("16 digits") << 15 << "1.23456789012346E+15";
+    QTest::newRow("negative zero") << 16 << "0";
+}
+
+void TestWorkbook::cellTexts() {
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    BiffBuilder b;
+    for (int c = 0; c <= 16; ++c)
+        b.text(0, c, QStringLiteral("C%1").arg(c));
+    b.number(1, 0, 42);
+    b.number(1, 1, 12345678901.0);
+    b.number(1, 2, 123456789012345.0);
+    b.number(1, 3, 2.5);
+    b.number(1, 4, 0.1 + 0.2);
+    b.text(1, 5, QStringLiteral(" 007 "));
+    b.number(1, 7, 46383, 16);
+    b.number(1, 8, 46383.5, 17);
+    b.boolean(1, 9, true);
+    b.boolean(1, 10, false);
+    b.error(1, 11, 0x07);
+    b.formulaNumber(1, 12, 84);
+    b.formulaText(1, 13, QStringLiteral("birleşik"));
+    b.formulaNoResult(1, 14);
+    b.number(1, 15, 1234567890123456.0);
+    b.number(1, 16, -0.0);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(cellText(book->cell(0, column), book->isTextColumn(column)), expected);
+}
+
+void TestWorkbook::badInput_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<DbErrorCode>("code");
+    const QByteArray good = readFixture("students_biff8.xls");
+    QVERIFY(!good.isEmpty());
+
+    QTest::newRow("text file") << QByteArray("TC;Ad\n1;Ali\n") << DbErrorCode::NotAWorkbook;
+    QTest::newRow("empty file") << QByteArray() << DbErrorCode::NotAWorkbook;
+    QTest::newRow("xlsx") << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) + QByteArray(600, 'x')
+                          << DbErrorCode::NotAWorkbook;
+    QTest::newRow("truncated file") << good.left(good.size() / 2) << DbErrorCode::Damaged;
+    QTest::newRow("header only") << good.left(512) << DbErrorCode::Damaged;
+
+    QByteArray loop = good;
+    qToLittleEndian<quint32>(0x7FFFFFF0, loop.data() + 0x30);
+    QTest::newRow("directory sector out of range") << loop << DbErrorCode::Damaged;
+
+    BiffBuilder protectedBook;
+    protectedBook.globalsRecord(0x002F, QByteArray(54, '\x01'));
+    protectedBook.text(0, 0, QStringLiteral("TC"));
+    QTest::newRow("password-protected") << protectedBook.file() << DbErrorCode::PasswordProtected;
+
+    BiffBuilder cut;
+    cut.text(0, 0, QStringLiteral("TC"));
+    cut.number(1, 0, 1);
+    const QByteArray stream = cut.stream();
+    QTest::newRow("stream cut inside a record")
+        << CompoundFile::withSingleStream(QStringLiteral("Workbook"), stream.left(stream.size() - 9))
+        << DbErrorCode::Damaged;
+
+    BiffBuilder badString;
+    badString.sheetRecord(0x0204, QByteArray("\0\0\0\0\x0F\0\xFF\x7F\x01"
+                                             "ab",
+                                             11));
+    QTest::newRow("text longer than its record") << badString.file() << DbErrorCode::Damaged;
+
+    BiffBuilder badIndex;
+    badIndex.sheetRecord(0x00FD, QByteArray("\0\0\0\0\x0F\0\x09\0\0\0", 10));
+    QTest::newRow("shared string that is not there") << badIndex.file() << DbErrorCode::Damaged;
+
+    QByteArray biff4 = QByteArray("\x09\x04\x06\0\0\0\x10\0\0\0\x0A\0\0\0", 14);
+    QTest::newRow("BIFF4") << CompoundFile::withSingleStream(QStringLiteral("Book"), biff4)
+                           << DbErrorCode::NotAWorkbook;
+
+    QByteArray globalsOnly =
+        QByteArray("\x09\x08\x10\0\0\x06\x05\0", 8) + QByteArray(12, '\0') + QByteArray("\x0A\0\0\0", 4);
+    QTest::newRow("no worksheet") << CompoundFile::withSingleStream(QStringLiteral("Workbook"), globalsOnly)
+                                  << DbErrorCode::TableMissing;
+}
+
+void TestWorkbook::badInput() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(DbErrorCode, code);
+    QCOMPARE(openError(bytes), code);
+}
+
+void TestWorkbook::missingFile() {
+    QTemporaryDir dir;
+    try {
+        Workbook::open(dir.filePath(QStringLiteral("yok.xls")));
+        QFAIL("opened a missing file");
+    } catch (const DbError& e) {
+        QCOMPARE(e.code(), DbErrorCode::FileMissing);
+    }
+}
+
+void TestWorkbook::longTextsKeepTheirOwnText() {
+    const auto book = Workbook::open(fixture("long_text.xls"));
+    QCOMPARE(recordTexts(*book, 0),
+             QStringList({"Ali", QStringLiteral("Çankaya ").repeated(40), "Kaya", QString(32767, u'ş')}));
+    QCOMPARE(recordTexts(*book, 1), QStringList({"Veli", QString(255, u'x'), "Demir", QString(20000, u'y')}));
+}
+
+void TestWorkbook::formulasAndMergedCells() {
+    const auto book = Workbook::open(fixture("formulas_merged.xls"));
+    QCOMPARE(book->columnNames(), QStringList({"Sayi", "Iki", "Birlesik", "Not"}));
+    // xlwt stores no result for its formulas; a merged cell holds its value in its first cell.
+    QCOMPARE(recordTexts(*book, 0), QStringList({"21", " ", "birleşik", "ilk"}));
+    QCOMPARE(recordTexts(*book, 1), QStringList({"5", " ", " ", "ikinci"}));
+}
+
+void TestWorkbook::headerOnly() {
+    const auto book = Workbook::open(fixture("header_only.xls"));
+    QCOMPARE(book->columnNames(), QStringList({"TC", "Ad"}));
+    QCOMPARE(book->recordCount(), 0);
+}
+
+void TestWorkbook::widestAndLongestSheets() {
+    BiffBuilder wide;
+    for (int c = 0; c < 256; ++c)
+        wide.text(0, c, QStringLiteral("S%1").arg(c));
+    wide.number(1, 255, 7);
+    auto book = Workbook::fromBytes(wide.file());
+    QCOMPARE(book->columnCount(), 256);
+    QCOMPARE(book->columnName(255), QStringLiteral("S255"));
+    QCOMPARE(cellText(book->cell(0, 255), false), QStringLiteral("7"));
+    QVERIFY(book->cell(0, 0).isEmpty());
+
+    BiffBuilder tall;
+    tall.text(0, 0, QStringLiteral("Numara"));
+    for (int r = 1; r < 65536; ++r)
+        tall.number(r, 0, r);
+    book = Workbook::fromBytes(tall.file());
+    QCOMPARE(book->recordCount(), 65535);
+    QCOMPARE(cellText(book->cell(65534, 0), false), QStringLiteral("65535"));
+
+    BiffBuilder corner;
+    corner.text(0, 0, QStringLiteral("TC"));
+    corner.number(65535, 255, 1);
+    book = Workbook::fromBytes(corner.file());
+    QCOMPARE(book->recordCount(), 65535);
+    QCOMPARE(book->columnCount(), 256);
+    QVERIFY(book->recordIsEmpty(0));
+    QVERIFY(!book->recordIsEmpty(65534));
+}
+
+void TestWorkbook::columnNamesAndTypes() {
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Numara"));
+    b.number(0, 1, 2026);
+    b.text(0, 3, QStringLiteral("Ad"));
+    b.number(1, 0, 5);
+    b.text(2, 0, QStringLiteral("5a"));
+    b.number(1, 1, 1);
+    b.number(1, 2, 1);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(book->columnNames(), QStringList({"Numara", "2026", "F3", "Ad"}));
+    QVERIFY(book->isTextColumn(0));
+    QVERIFY(!book->isTextColumn(1));
+    QCOMPARE(book->columnPosition(QStringLiteral("numara")), 0);
+    QCOMPARE(book->columnPosition(QStringLiteral("AD")), 3);
+    QCOMPARE(book->columnPosition(QStringLiteral("Soyad")), -1);
+}
+
+void TestWorkbook::opensOnlyTheFirstWorksheet() {
+    // The fixtures hold a second sheet "Diğer" whose single column would otherwise show.
+    const auto book = Workbook::open(fixture("students_ministream.xls"));
+    QCOMPARE(book->columnPosition(QStringLiteral("Başka")), -1);
+}
+
+QTEST_GUILESS_MAIN(TestWorkbook)
+#include "test_workbook.moc"
