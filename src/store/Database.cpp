@@ -108,17 +108,18 @@ std::shared_ptr<Database> Database::create(const QString& path) {
     return database;
 }
 
-Database::ChangeStamp Database::changeStamp(bool otherConnections) const {
-    ChangeStamp stamp{m_changes, sqlite3_total_changes64(m_db), 0};
-    if (otherConnections) {
+Database::ChangeStamp Database::changeStamp(bool fresh) const {
+    if (fresh) {
         try {
             StatementReset reset(*m_dataVersion);
-            stamp.file = m_dataVersion->step() ? m_dataVersion->number(0) : -1;
+            m_dataVersion->step();
         } catch (const DbError&) {
-            stamp.file = -1;
+            // The stamp below then holds what was seen last; the next read tries again.
         }
     }
-    return stamp;
+    unsigned int fileVersion = 0;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &fileVersion);
+    return {m_changes, sqlite3_total_changes64(m_db), fileVersion};
 }
 
 QStringList Database::tableNames() const {

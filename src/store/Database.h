@@ -82,8 +82,8 @@ private:
     friend class SnapshotRecordset;
 
     // Tells a recordset whether the file may have changed since it last looked: the layer's own
-    // schema changes and rollbacks, rows changed through this connection and, with
-    // otherConnections, commits made by other connections.
+    // schema changes and rollbacks, rows changed through this connection, and commits by other
+    // connections as of this connection's last read (`fresh` reads first to see the latest).
     struct ChangeStamp {
         unsigned long long layer = 0;
         long long rows = 0;
@@ -93,7 +93,7 @@ private:
 
     Database(sqlite3* db, const QString& path);
     static std::shared_ptr<Database> connect(const QString& path, int flags);
-    ChangeStamp changeStamp(bool otherConnections) const;
+    ChangeStamp changeStamp(bool fresh) const;
     void noteChange() { ++m_changes; }
     QString sqlIndexName(const QString& table, const QString& indexName) const;
     QString findSqlIndex(const QString& table, const QString& indexName) const; // IndexMissing
@@ -163,8 +163,9 @@ protected:
     virtual void refreshRows() {}
     // Orders m_rows by `column` for seek(); only table recordsets have indexes.
     virtual void orderRows(const QString& column);
-    // Row index of the first row in index order whose key equals `key`, or -1.
-    virtual int seekRow(const QString& key) const;
+    // Row index of the first row in index order whose key equals `key`, or -1; brings m_rows up
+    // to date first.
+    virtual int seekRow(const QString& key);
     // Row index of the first row in the current order whose column equals `value`, or -1.
     virtual int findRow(int position, const QString& value) const;
     virtual void positionChanged() const {}

@@ -33,17 +33,19 @@ class LiveRecordset : public Recordset {
 public:
     LiveRecordset(std::shared_ptr<Database> db, QString table, std::vector<ColumnDef> columns, bool isTable)
         : Recordset(std::move(db), std::move(table), std::move(columns), isTable), m_isTable(isTable) {
-        m_fetchRow = Statement(m_db->m_db,
-                               QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                   .arg(quotedColumns(m_columns).join(u", "), quoteIdentifier(m_table)),
-                               true);
+        m_fetchRow = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                 .arg(quotedColumns(m_columns).join(u", "), quoteIdentifier(m_table)),
+                             true);
     }
 
     void loadAll() {
-        m_stamp = m_db->changeStamp(true);
         Statement all =
             prepare(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdentifier(m_table)));
-        readRowids(all);
+        m_rows.clear();
+        m_keys.clear();
+        while (stepChecked(all, DbErrorCode::EngineFailed))
+            m_rows.push_back(all.number(0));
+        m_stamp = m_db->changeStamp(false);
     }
 
     void loadMatching(int position, const QString& value) {
@@ -52,44 +54,31 @@ public:
                                    "ORDER BY rowid")
                         .arg(quoteIdentifier(m_table), quoteIdentifier(m_columns[position].name)));
         matching.bind(1, value);
-        readRowids(matching);
+        while (stepChecked(matching, DbErrorCode::EngineFailed))
+            m_rows.push_back(matching.number(0));
     }
 
 protected:
     DbValue fetch(int rowIndex, int position) const override {
         const long long rowid = m_rows[static_cast<size_t>(rowIndex)];
-        const Database::ChangeStamp stamp = m_db->changeStamp(false);
-        if (!m_cacheValid || m_cachedRowid != rowid || m_cacheStamp != stamp) {
-            m_cacheValid = false;
-            StatementReset reset(m_fetchRow);
-            m_fetchRow.bind(1, rowid);
-            if (!stepChecked(m_fetchRow, DbErrorCode::EngineFailed))
+        if (!m_cacheValid || m_cachedRowid != rowid || m_cacheStamp != m_db->changeStamp(false)) {
+            if (!readRow(rowid))
                 throw DbError(DbErrorCode::NoCurrentRow,
                               QStringLiteral("The current row of \"%1\" was deleted").arg(m_table));
-            m_cache.resize(m_columns.size());
-            for (size_t i = 0; i < m_columns.size(); ++i)
-                m_cache[i] = m_fetchRow.value(static_cast<int>(i));
-            m_cachedRowid = rowid;
-            m_cacheStamp = stamp;
-            m_cacheValid = true;
         }
         return m_cache[static_cast<size_t>(position)];
     }
 
-    void positionChanged() const override { m_cacheValid = false; }
+    // A row read again after every move, so a write made by another connection shows.
+    void positionChanged() const override {
+        if (!m_keepCache)
+            m_cacheValid = false;
+        m_keepCache = false;
+    }
 
     void refreshRows() override {
-        if (!m_isTable)
-            return;
-        const Database::ChangeStamp stamp = m_db->changeStamp(true);
-        if (stamp == m_stamp)
-            return;
-        const long long current = currentRowid();
-        if (m_indexColumn.isEmpty())
-            loadAll();
-        else
-            loadOrdered(m_indexColumn);
-        followRow(current);
+        if (m_isTable && m_db->changeStamp(true) != m_stamp)
+            reload();
     }
 
     void orderRows(const QString& column) override {
@@ -103,12 +92,21 @@ protected:
         }
     }
 
-    int seekRow(const QString& key) const override {
+    // Reading the row found is the read that shows whether the table changed meanwhile, so a
+    // seek costs one statement, like a lookup by hand; only a changed table is read again.
+    int seekRow(const QString& key) override {
         const IndexKey wanted = turkishUpper(key);
-        const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), wanted);
-        if (found == m_keys.end() || *found != wanted)
-            return -1;
-        return static_cast<int>(found - m_keys.begin());
+        int found = lookup(wanted);
+        const bool current =
+            found >= 0 ? readRow(m_rows[static_cast<size_t>(found)]) : m_db->changeStamp(true) == m_stamp;
+        if (!current || m_db->changeStamp(false) != m_stamp) {
+            reload();
+            found = lookup(wanted);
+            if (found >= 0)
+                readRow(m_rows[static_cast<size_t>(found)]);
+        }
+        m_keepCache = found >= 0;
+        return found;
     }
 
     int findRow(int position, const QString& value) const override {
@@ -131,23 +129,18 @@ protected:
             QStringList parameters;
             for (size_t i = 1; i <= m_columns.size(); ++i)
                 parameters << QStringLiteral("?%1").arg(i);
-            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(quoteIdentifier(m_table), quotedColumns(m_columns).join(u", "),
-                                         parameters.join(u", "));
-            m_insert = prepare(sql, true);
+            m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoteIdentifier(m_table), quotedColumns(m_columns).join(u", "),
+                                        parameters.join(u", ")),
+                               true);
         }
-        const bool wasCurrent = ownStampCurrent();
         {
             StatementReset reset(m_insert);
             for (size_t i = 0; i < m_pending.size(); ++i)
-                m_insert.bind(static_cast<int>(i) + 1, m_pending[i]);
+                m_insert.bindUncopied(static_cast<int>(i) + 1, m_pending[i]);
             stepChecked(m_insert, DbErrorCode::WriteRefused);
         }
-        const long long rowid = sqlite3_last_insert_rowid(m_db->m_db);
-        if (wasCurrent)
-            m_stamp = withOwnStamp();
-        placeRow(rowid,
-                 m_indexPosition >= 0 ? keyOf(m_pending[static_cast<size_t>(m_indexPosition)]) : IndexKey());
+        placeRow(sqlite3_last_insert_rowid(m_db->m_db), pendingKey());
     }
 
     void updatePending() override {
@@ -162,27 +155,22 @@ protected:
         }
         if (changed.empty())
             return;
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                .arg(quoteIdentifier(m_table), assignments.join(u", "))
-                                .arg(changed.size() + 1);
-        Statement update = prepare(sql);
+        Statement update = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                       .arg(quoteIdentifier(m_table), assignments.join(u", "))
+                                       .arg(changed.size() + 1));
         for (size_t k = 0; k < changed.size(); ++k)
-            update.bind(static_cast<int>(k) + 1, m_pending[changed[k]]);
+            update.bindUncopied(static_cast<int>(k) + 1, m_pending[changed[k]]);
         update.bind(static_cast<int>(changed.size()) + 1, m_editRow);
-        const bool wasCurrent = ownStampCurrent();
         stepChecked(update, DbErrorCode::WriteRefused);
         if (sqlite3_changes(m_db->m_db) == 0)
             throw DbError(DbErrorCode::NoCurrentRow,
                           QStringLiteral("The edited row of \"%1\" was deleted").arg(m_table));
-        if (wasCurrent)
-            m_stamp = withOwnStamp();
         if (m_indexPosition >= 0 && m_dirty[static_cast<size_t>(m_indexPosition)]) {
             const auto at = std::find(m_rows.begin(), m_rows.end(), m_editRow);
             if (at != m_rows.end()) {
                 const bool wasHere = at - m_rows.begin() == m_pos;
                 unplaceRow(static_cast<int>(at - m_rows.begin()));
-                const int placed =
-                    placeRow(m_editRow, keyOf(m_pending[static_cast<size_t>(m_indexPosition)]));
+                const int placed = placeRow(m_editRow, pendingKey());
                 if (wasHere)
                     m_pos = placed;
             }
@@ -210,20 +198,51 @@ private:
         return onTable([&] { return statement.step(failure); });
     }
 
-    void readRowids(Statement& query) {
-        m_rows.clear();
-        m_keys.clear();
-        while (stepChecked(query, DbErrorCode::EngineFailed))
-            m_rows.push_back(query.number(0));
+    // Fills the row cache; false when the row is gone.
+    bool readRow(long long rowid) const {
+        m_cacheValid = false;
+        StatementReset reset(m_fetchRow);
+        m_fetchRow.bind(1, rowid);
+        if (!stepChecked(m_fetchRow, DbErrorCode::EngineFailed))
+            return false;
+        m_cache.resize(m_columns.size());
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_cache[i] = m_fetchRow.value(static_cast<int>(i));
+        m_cachedRowid = rowid;
+        m_cacheStamp = m_db->changeStamp(false);
+        m_cacheValid = true;
+        return true;
+    }
+
+    int lookup(const IndexKey& wanted) const {
+        const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), wanted);
+        if (found == m_keys.end() || *found != wanted)
+            return -1;
+        return static_cast<int>(found - m_keys.begin());
+    }
+
+    // Reads the rows again in the current order, staying on the current row where it is left.
+    void reload() {
+        const long long current =
+            m_pos >= 0 && m_pos < recordCount() ? m_rows[static_cast<size_t>(m_pos)] : 0;
+        if (m_indexColumn.isEmpty())
+            loadAll();
+        else
+            loadOrdered(m_indexColumn);
+        const auto at = std::find(m_rows.begin(), m_rows.end(), current);
+        if (current != 0 && at != m_rows.end())
+            m_pos = static_cast<int>(at - m_rows.begin());
+        else
+            m_pos = std::min(m_pos, recordCount());
     }
 
     void loadOrdered(const QString& column) {
-        m_stamp = m_db->changeStamp(true);
         Statement keyed = prepare(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
                                       .arg(quoteIdentifier(column), quoteIdentifier(m_table)));
         std::vector<std::pair<IndexKey, long long>> entries;
         while (stepChecked(keyed, DbErrorCode::EngineFailed))
             entries.emplace_back(keyOf(keyed.value(1)), keyed.number(0));
+        m_stamp = m_db->changeStamp(false);
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         m_rows.clear();
@@ -236,38 +255,18 @@ private:
         }
     }
 
-    long long currentRowid() const {
-        return m_pos >= 0 && m_pos < recordCount() ? m_rows[static_cast<size_t>(m_pos)] : 0;
+    IndexKey pendingKey() const {
+        return m_indexPosition >= 0 ? keyOf(m_pending[static_cast<size_t>(m_indexPosition)]) : IndexKey();
     }
 
-    void followRow(long long rowid) {
-        const auto at = std::find(m_rows.begin(), m_rows.end(), rowid);
-        if (rowid != 0 && at != m_rows.end())
-            m_pos = static_cast<int>(at - m_rows.begin());
-        else
-            m_pos = std::min(m_pos, recordCount());
-    }
-
-    bool ownStampCurrent() const {
-        const Database::ChangeStamp own = m_db->changeStamp(false);
-        return own.layer == m_stamp.layer && own.rows == m_stamp.rows;
-    }
-
-    Database::ChangeStamp withOwnStamp() const {
-        Database::ChangeStamp stamp = m_db->changeStamp(false);
-        stamp.file = m_stamp.file;
-        return stamp;
-    }
-
-    // Puts a stored row where the current order has it; a row added at the end leaves a
-    // recordset at EOF at EOF. Returns its row index.
+    // Puts a row this recordset stored where the current order has it, so a walk sees it at once;
+    // a recordset at EOF stays at EOF. Returns the row's index. The next refresh reads the table
+    // again all the same, as other connections may have written meanwhile.
     int placeRow(long long rowid, const IndexKey& key) {
         int at = recordCount();
         if (!m_indexColumn.isEmpty()) {
             if (m_indexPosition >= 0)
                 at = static_cast<int>(std::upper_bound(m_keys.begin(), m_keys.end(), key) - m_keys.begin());
-            else
-                m_stamp.layer = ~0ULL; // key column not read here: order again at the next refresh
             m_keys.insert(m_keys.begin() + at, key);
         }
         m_rows.insert(m_rows.begin() + at, rowid);
@@ -285,15 +284,16 @@ private:
     }
 
     bool m_isTable;
-    Database::ChangeStamp m_stamp;
-    std::vector<IndexKey> m_keys; // parallel to m_rows while an index is chosen
+    Database::ChangeStamp m_stamp; // the file as the row list was read
+    std::vector<IndexKey> m_keys;  // parallel to m_rows while an index is chosen
     int m_indexPosition = -1;
     mutable Statement m_fetchRow;
     Statement m_insert;
-    mutable std::vector<DbValue> m_cache;
+    mutable std::vector<DbValue> m_cache; // the row read last
     mutable long long m_cachedRowid = 0;
     mutable Database::ChangeStamp m_cacheStamp;
     mutable bool m_cacheValid = false;
+    mutable bool m_keepCache = false;
 };
 
 // A copy of every row taken at open; later writes to the table do not show in it.
@@ -422,7 +422,7 @@ void Recordset::orderRows(const QString&) {
                   QStringLiteral("Only a table recordset of \"%1\" has indexes").arg(m_table));
 }
 
-int Recordset::seekRow(const QString&) const {
+int Recordset::seekRow(const QString&) {
     return -1;
 }
 
@@ -449,7 +449,6 @@ void Recordset::seek(const QString& key) {
         throw DbError(DbErrorCode::IndexMissing,
                       QStringLiteral("Seek on \"%1\" without an index").arg(m_table));
     dropPending();
-    refreshRows();
     const int found = seekRow(key);
     m_noMatch = found < 0;
     setPosition(m_noMatch ? recordCount() : found);

@@ -58,6 +58,16 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// A null pointer would bind SQL NULL; an empty text must stay an empty text.
+const void* textData(const QString& text) {
+    static const char16_t empty[] = u"";
+    return text.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
+}
+
+} // namespace
+
 void Statement::bind(int parameter, const DbValue& value) {
     if (value)
         bind(parameter, *value);
@@ -66,10 +76,16 @@ void Statement::bind(int parameter, const DbValue& value) {
 }
 
 void Statement::bind(int parameter, const QString& text) {
-    // A null pointer would bind SQL NULL; an empty text must stay an empty text.
-    static const char16_t empty[] = u"";
-    const void* data = text.isEmpty() ? static_cast<const void*>(empty) : text.utf16();
-    sqlite3_bind_text16(m_stmt, parameter, data, static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+    sqlite3_bind_text16(m_stmt, parameter, textData(text), static_cast<int>(text.size() * 2),
+                        SQLITE_TRANSIENT);
+}
+
+void Statement::bindUncopied(int parameter, const DbValue& value) {
+    if (value)
+        sqlite3_bind_text16(m_stmt, parameter, textData(*value), static_cast<int>(value->size() * 2),
+                            SQLITE_STATIC);
+    else
+        sqlite3_bind_null(m_stmt, parameter);
 }
 
 void Statement::bind(int parameter, long long number) {

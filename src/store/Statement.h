@@ -24,10 +24,11 @@ public:
 
     bool isPrepared() const { return m_stmt != nullptr; }
 
-    // Texts are bound without copying: the caller keeps them alive until reset().
     void bind(int parameter, const DbValue& value);
     void bind(int parameter, const QString& text);
     void bind(int parameter, long long number);
+    // Binds without a copy: the caller keeps the value unchanged until the statement is reset.
+    void bindUncopied(int parameter, const DbValue& value);
 
     // True while a row is there. The statement must be reset() before it is used again; a
     // statement left stepping would hold its read lock and block other connections' writes.
