@@ -42,8 +42,13 @@ if ! lpstat -r 2>/dev/null | grep -q "is running"; then
   lpstat -r 2>/dev/null | grep -q "is running" || { echo "start-printer.sh: cupsd did not start" >&2; exit 1; }
 fi
 
-if ! lpstat -v "$queue" >/dev/null 2>&1; then
-  lpadmin -p "$queue" -v "cups-pdf:/${conf_name}" -P "$ppd" -o printer-is-shared=false
+# cups-pdf ignores the copies a job asks for; with manual copies the filter chain makes them, so
+# the written PDF holds every copy.
+if ! lpstat -v "$queue" >/dev/null 2>&1 || ! grep -q '^\*cupsManualCopies: True' "/etc/cups/ppd/${queue}.ppd" 2>/dev/null; then
+  queue_ppd="$(mktemp)"
+  sed '/^\*PCFileName/a *cupsManualCopies: True' "$ppd" >"$queue_ppd"
+  lpadmin -p "$queue" -v "cups-pdf:/${conf_name}" -P "$queue_ppd" -o printer-is-shared=false 2>/dev/null
+  rm -f "$queue_ppd"
 fi
 cupsenable "$queue"
 cupsaccept "$queue"
