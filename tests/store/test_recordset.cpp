@@ -55,6 +55,8 @@ private slots:
     void seekWalksInIndexOrder();
     void seekNeedsAnIndex();
     void seekSeesRowsAddedLater();
+    void tableRecordsetFollowsOtherConnections();
+    void rollbackTakesBackRowsAddedInIt();
     void findFirstComparesTheValue_data();
     void findFirstComparesTheValue();
     void snapshotKeepsWhatItCopied();
@@ -349,6 +351,43 @@ void TestRecordset::seekSeesRowsAddedLater() {
     recordset->seek(QStringLiteral("003"));
     QVERIFY(!recordset->noMatch());
     QCOMPARE(recordset->value(1), DbValue(QStringLiteral("ÜÇ")));
+}
+
+void TestRecordset::tableRecordsetFollowsOtherConnections() {
+    auto db = makeKodTable({QStringLiteral("BİR"), QStringLiteral("İKİ")});
+    auto recordset = db->openTable(KodTable);
+    recordset->setIndex(SecKodIndex);
+    recordset->seek(QStringLiteral("001"));
+    QCOMPARE(recordset->value(1), DbValue(QStringLiteral("BİR")));
+    auto other = Database::open(m_path);
+    auto otherTable = other->openTable(KodTable);
+    otherTable->edit();
+    otherTable->setValue(1, QStringLiteral("YENİ"));
+    otherTable->update();
+    recordset->seek(QStringLiteral("001"));
+    QCOMPARE(recordset->value(1), DbValue(QStringLiteral("YENİ")));
+
+    other->deleteTable(KodTable);
+    other->createTable(KodTable, kodLayout());
+    addRow(*other->openTable(KodTable), {QStringLiteral("009"), QStringLiteral("DOKUZ")});
+    recordset->seek(QStringLiteral("002"));
+    QVERIFY(recordset->noMatch());
+    recordset->seek(QStringLiteral("009"));
+    QVERIFY(!recordset->noMatch());
+    QCOMPARE(recordset->value(1), DbValue(QStringLiteral("DOKUZ")));
+    recordset->moveFirst();
+    QCOMPARE(recordset->recordCount(), 1);
+}
+
+void TestRecordset::rollbackTakesBackRowsAddedInIt() {
+    auto db = makeKodTable({QStringLiteral("BİR")});
+    auto recordset = db->openTable(KodTable);
+    db->beginTransaction();
+    addRow(*recordset, {QStringLiteral("002"), QStringLiteral("İKİ")});
+    QCOMPARE(recordset->recordCount(), 2);
+    db->rollback();
+    QCOMPARE(column(*recordset, 0), QStringList{"001"});
+    QCOMPARE(recordset->recordCount(), 1);
 }
 
 void TestRecordset::findFirstComparesTheValue_data() {
