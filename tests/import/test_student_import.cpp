@@ -1,0 +1,370 @@
+#include "AnaKodTable.h"
+#include "BarcodeText.h"
+#include "BiffBuilder.h"
+#include "DbError.h"
+#include "StudentImport.h"
+#include "TableLayouts.h"
+#include "Workbook.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brelunda;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(name);
+}
+
+// One AnaKod row as stored, by column name; Null shows as "<null>".
+using StoredRow = QMap<QString, QString>;
+
+std::vector<StoredRow> storedRows(Database& db) {
+    std::vector<StoredRow> out;
+    auto rs = db.openSnapshot(AnaKodTable);
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        StoredRow row;
+        for (int f = 0; f < rs->fieldCount(); ++f)
+            row[rs->fieldName(f)] = rs->value(f).value_or(QStringLiteral("<null>"));
+        out.push_back(row);
+    }
+    return out;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::shared_ptr<Database> db;
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
+    ImportChoices choices;
+
+    Fixture() {
+        db = Database::create(dir.filePath(QStringLiteral("brelunda.mdb")));
+        CreateAnaKodTable(*db, AnaKodTable);
+    }
+    // Places `kind` as a coding field in window `window` after the text rows.
+    void codingRow(int row, int kind, const Cell& window) {
+        state->FieldTable[row][0] = Cell(kind);
+        state->FieldTable[row][2] = window;
+    }
+    int import(const Workbook& sheet) {
+        auto students = db->openTable(AnaKodTable);
+        return StudentImport(choices, *state).run(sheet, *students);
+    }
+    int import(const BiffBuilder& b) { return import(*Workbook::fromBytes(b.file())); }
+};
+
+} // namespace
+
+class TestStudentImport : public QObject {
+    Q_OBJECT
+private slots:
+    void coverFlags_data();
+    void coverFlags();
+    void rightAlignment_data();
+    void rightAlignment();
+    void rightAlignmentInTheImport();
+    void endsAtTheFirstEmptyRow();
+    void everyColumnStartsBlank();
+    void refusedWritesAreSkipped();
+    void laterWritesWin();
+    void photoKey();
+    void barcode();
+    void producersGiveIdenticalRows();
+    void failingWorkbookLeavesAnaKodAsBefore();
+};
+
+void TestStudentImport::coverFlags_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("flag");
+    for (const char* set : {"A", "1", "E", "x"})
+        QTest::newRow(set) << set << "1";
+    for (const char* unset : {"a", "e", "X", "Evet", "1 ", " 1", " ", "AA"})
+        QTest::newRow(unset) << unset << " ";
+}
+
+void TestStudentImport::coverFlags() {
+    QFETCH(QString, text);
+    QFETCH(QString, flag);
+    QCOMPARE(coverFlag(text), flag);
+}
+
+void TestStudentImport::rightAlignment_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("digits window") << "123" << false << "00123"
+                                   << "Numara";
+    QTest::newRow("letters window") << "123" << false << "  123"
+                                    << "Ad";
+    QTest::newRow("longer than the window") << "123456" << false << "123456"
+                                            << "Numara";
+    QTest::newRow("as long as the window") << "12345" << false << "12345"
+                                           << "Numara";
+    QTest::newRow("text field only") << "123" << false << "123"
+                                     << "TC";
+    QTest::newRow("two coding rows: the later decides") << "123" << false << "0000123"
+                                                        << "Soyad";
+    QTest::newRow("empty cell stays a blank") << " " << true << " "
+                                              << "Numara";
+    QTest::newRow("no window number") << "123" << false << "123"
+                                      << "Cins";
+    QTest::newRow("window above 500") << "123" << false << "123"
+                                      << "Kate1";
+    QTest::newRow("not placed at all") << "123" << false << "123"
+                                       << "Okul";
+}
+
+void TestStudentImport::rightAlignment() {
+    QFETCH(QString, text);
+    QFETCH(bool, empty);
+    QFETCH(QString, expected);
+    QFETCH(QString, field);
+    RunState& s = *std::make_unique<RunState>().release();
+    std::unique_ptr<RunState> owner(&s);
+    s.TextFieldCount = 1;
+    s.FieldTable[1][0] = Cell(fieldKindOf(QStringLiteral("TC")));
+    const int coding = 2;
+    auto row = [&](int r, const char* name, const Cell& window) {
+        s.FieldTable[r][0] = Cell(fieldKindOf(QString::fromLatin1(name)));
+        s.FieldTable[r][2] = window;
+    };
+    row(coding, "Numara", Cell(3));
+    row(coding + 1, "Ad", Cell(4));
+    row(coding + 2, "Soyad", Cell(3));
+    row(coding + 3, "Soyad", Cell(5));
+    row(coding + 4, "Cins", Cell());
+    row(coding + 5, "Kate1", Cell(501));
+    s.WindowLength[3] = QStringLiteral("5");
+    s.WindowCharset[3] = QStringLiteral("0123456789");
+    s.WindowLength[4] = QStringLiteral("5");
+    s.WindowCharset[4] = QStringLiteral("ABCÇDEFGĞHIİJKLMNOÖPRSŞTUÜVYZ");
+    s.WindowLength[5] = QStringLiteral("7");
+    s.WindowCharset[5] = QStringLiteral(" 0123456789");
+    QCOMPARE(rightAligned(text, empty, fieldKindOf(field), s), expected);
+}
+
+void TestStudentImport::rightAlignmentInTheImport() {
+    Fixture f;
+    f.state->TextFieldCount = 0;
+    f.codingRow(1, fieldKindOf(QStringLiteral("Numara")), Cell(1));
+    f.codingRow(2, fieldKindOf(QStringLiteral("Okul")), Cell(1));
+    f.state->WindowLength[1] = QStringLiteral("5");
+    f.state->WindowCharset[1] = QStringLiteral("0123456789");
+    f.choices.mapping[0] = {QStringLiteral("Numara"), true};
+    f.choices.mapping[1] = {QStringLiteral("Ad"), false};
+    f.choices.mapping[20] = {QStringLiteral("Okul"), true};
+    f.choices.mapping[2] = {QStringLiteral("Kapama 1"), true};
+    BiffBuilder b;
+    for (int c = 0; c <= 20; ++c)
+        b.text(0, c, QStringLiteral("S%1").arg(c));
+    b.number(1, 0, 123);
+    b.text(1, 1, QStringLiteral("Ali"));
+    b.number(1, 20, 7);
+    b.text(1, 2, QStringLiteral("x"));
+    b.text(2, 1, QStringLiteral("Veli"));
+    QCOMPARE(f.import(b), 2);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows[0]["Numara"], QStringLiteral("00123"));
+    QCOMPARE(rows[0]["Okul"], QStringLiteral("7")); // rows 20..30 have no right-align box
+    QCOMPARE(rows[0]["Kapama 1"], QStringLiteral("1"));
+    QCOMPARE(rows[1]["Numara"], QStringLiteral(" ")); // an empty cell is not padded
+}
+
+void TestStudentImport::endsAtTheFirstEmptyRow() {
+    Fixture f;
+    f.choices.mapping[0].target = QStringLiteral("Ad");
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Ad"));
+    b.text(1, 0, QStringLiteral("Ali"));
+    b.number(2, 40, 1); // only a cell beyond the 31st column: still a student
+    b.text(4, 0, QStringLiteral("Gizli"));
+    QCOMPARE(f.import(b), 2);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0]["Ad"], QStringLiteral("Ali"));
+    QCOMPARE(rows[1]["Ad"], QStringLiteral(" "));
+
+    Fixture first;
+    BiffBuilder emptyFirst;
+    emptyFirst.text(0, 0, QStringLiteral("Ad"));
+    emptyFirst.text(2, 0, QStringLiteral("Ali"));
+    QCOMPARE(first.import(emptyFirst), 0);
+    QVERIFY(storedRows(*first.db).empty());
+}
+
+void TestStudentImport::everyColumnStartsBlank() {
+    Fixture f;
+    f.choices.mapping[0].target = QStringLiteral("Ad");
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Ad"));
+    b.text(1, 0, QStringLiteral("Ali"));
+    f.import(b);
+    const StoredRow row = storedRows(*f.db).at(0);
+    QCOMPARE(row.size(), 45);
+    for (auto it = row.begin(); it != row.end(); ++it)
+        QCOMPARE(it.value(), it.key() == QLatin1String("Ad") ? QStringLiteral("Ali") : QStringLiteral(" "));
+}
+
+void TestStudentImport::refusedWritesAreSkipped() {
+    Fixture f;
+    f.choices.mapping[0].target = QStringLiteral("Ad");
+    f.choices.mapping[1].target = QStringLiteral("Adres");
+    f.choices.mapping[2].target = QStringLiteral("Kapama1"); // no such column: skipped
+    f.choices.mapping[3].target = QStringLiteral("Soyad");
+    BiffBuilder b;
+    for (int c = 0; c < 4; ++c)
+        b.text(0, c, QStringLiteral("S%1").arg(c));
+    const QString long51(51, u'ş');
+    b.text(1, 0, long51);
+    b.text(1, 1, long51);
+    b.text(1, 2, QStringLiteral("A"));
+    b.text(1, 3, QStringLiteral("Kaya"));
+    QCOMPARE(f.import(b), 1);
+    const StoredRow row = storedRows(*f.db).at(0);
+    QCOMPARE(row["Ad"], QStringLiteral(" "));
+    QCOMPARE(row["Adres"], long51);
+    QCOMPARE(row["Soyad"], QStringLiteral("Kaya"));
+}
+
+void TestStudentImport::laterWritesWin() {
+    Fixture f;
+    f.choices.mapping[0].target = QStringLiteral("Ad");
+    f.choices.mapping[1].target = QStringLiteral("Ad");
+    f.choices.mapping[2].target = QStringLiteral("Barkod");
+    f.choices.barcodeColumn = QStringLiteral("kod");
+    f.choices.barcodeTarget = QStringLiteral("Barkod");
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Ad1"));
+    b.text(0, 1, QStringLiteral("Ad2"));
+    b.text(0, 2, QStringLiteral("Kod"));
+    b.text(1, 0, QStringLiteral("ilk"));
+    b.text(1, 1, QStringLiteral("son"));
+    b.text(1, 2, QStringLiteral("abc"));
+    b.text(2, 0, QStringLiteral("ilk"));
+    b.text(2, 2, QStringLiteral("Ayşe"));
+    f.import(b);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows[0]["Ad"], QStringLiteral("son"));
+    QCOMPARE(rows[0]["Barkod"], QStringLiteral("ÌabczÎ"));
+    QCOMPARE(rows[1]["Ad"], QStringLiteral(" ")); // the later column's empty cell wins too
+    // A Turkish letter gives no barcode: the mapped value stays.
+    QCOMPARE(rows[1]["Barkod"], QStringLiteral("Ayşe"));
+}
+
+void TestStudentImport::photoKey() {
+    Fixture f;
+    f.choices.photoColumn = QStringLiteral("RESİM");
+    f.choices.photoTarget = QStringLiteral("rezerve1");
+    f.choices.mapping[1].target = QStringLiteral("Ad");
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Resim"));
+    b.text(0, 1, QStringLiteral("Ad"));
+    b.number(1, 0, 123);
+    b.text(1, 1, QStringLiteral("Ali"));
+    b.text(2, 0, QStringLiteral(" 0042.jpg"));
+    b.text(2, 1, QStringLiteral("Veli"));
+    b.text(3, 1, QStringLiteral("Deniz"));
+    f.import(b);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows[0]["rezerve1"], QStringLiteral("123"));
+    QCOMPARE(rows[1]["rezerve1"], QStringLiteral(" 0042.jpg"));
+    QCOMPARE(rows[2]["rezerve1"], QStringLiteral("<null>"));
+}
+
+void TestStudentImport::barcode() {
+    Fixture f;
+    f.choices.barcodeColumn = QStringLiteral("Kod");
+    f.choices.barcodeTarget = QStringLiteral("Barkod");
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Kod"));
+    b.number(1, 0, 100);
+    b.text(2, 0, QStringLiteral("100"));
+    b.text(3, 0, QString(47, u'7'));
+    b.text(4, 0, QString(48, u'8'));
+    b.text(5, 0, QStringLiteral(" a"));
+    b.text(6, 1, QStringLiteral("boş barkod"));
+    f.import(b);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows.size(), size_t(6));
+    QCOMPARE(rows[0]["Barkod"], QStringLiteral("Ì100ÆÎ"));
+    QCOMPARE(rows[1]["Barkod"], rows[0]["Barkod"]);
+    QCOMPARE(rows[2]["Barkod"], *barcodeText(QString(47, u'7')));
+    QCOMPARE(rows[3]["Barkod"], QStringLiteral(" ")); // 51 characters do not fit
+    QCOMPARE(rows[4]["Barkod"], QStringLiteral("Ì a<Î"));
+    QCOMPARE(rows[5]["Barkod"], QStringLiteral("Ì!Î"));
+}
+
+void TestStudentImport::producersGiveIdenticalRows() {
+    std::vector<std::vector<StoredRow>> results;
+    for (const char* file : {"students_biff8.xls", "students_biff5.xls", "students_biff5_nocodepage.xls",
+                             "students_ministream.xls"}) {
+        Fixture f;
+        const char* targets[] = {"TC",       "Numara", "Ad",     "Soyad", "Ders1",
+                                 "Kapama 1", "Ders2",  "Barkod", "Cins"};
+        for (int k = 0; k < 9; ++k)
+            f.choices.mapping[k].target = QString::fromLatin1(targets[k]);
+        f.choices.barcodeColumn = QStringLiteral("Numara");
+        f.choices.barcodeTarget = QStringLiteral("Barkod");
+        f.choices.photoColumn = QStringLiteral("TC");
+        f.choices.photoTarget = QStringLiteral("rezerve9");
+        QCOMPARE(f.import(*Workbook::open(fixture(file))), 3);
+        results.push_back(storedRows(*f.db));
+    }
+    const StoredRow& first = results[0][0];
+    QCOMPARE(first["TC"], QStringLiteral("12345678901"));
+    QCOMPARE(first["Numara"], QStringLiteral("0042"));
+    QCOMPARE(first["Ad"], QStringLiteral("Şükrü"));
+    QCOMPARE(first["Soyad"], QStringLiteral("Öztürk "));
+    QCOMPARE(first["Ders1"], QStringLiteral("2.5"));
+    QCOMPARE(first["Kapama 1"], QStringLiteral("1"));
+    QCOMPARE(first["Ders2"], QStringLiteral("27.12.2026"));
+    QCOMPARE(first["Barkod"], *barcodeText(QStringLiteral("0042")));
+    QCOMPARE(first["Cins"], QStringLiteral("1"));
+    QCOMPARE(first["rezerve9"], QStringLiteral("12345678901"));
+    QCOMPARE(results[0][2]["Kapama 1"], QStringLiteral(" "));
+    for (size_t i = 1; i < results.size(); ++i)
+        QCOMPARE(results[i], results[0]);
+}
+
+void TestStudentImport::failingWorkbookLeavesAnaKodAsBefore() {
+    Fixture f;
+    f.choices.mapping[0].target = QStringLiteral("Ad");
+    BiffBuilder old;
+    old.text(0, 0, QStringLiteral("Ad"));
+    old.text(1, 0, QStringLiteral("Eski"));
+    old.text(2, 0, QStringLiteral("Kayıt"));
+    f.import(old);
+    const auto before = storedRows(*f.db);
+    QCOMPARE(before.size(), size_t(2));
+
+    QFile cut(fixture("students_biff8.xls"));
+    QVERIFY(cut.open(QIODevice::ReadOnly));
+    const QByteArray damaged = cut.readAll().left(3000);
+    bool failed = false;
+    try {
+        StudentImport::inOneTransaction(*f.db, [&] {
+            auto students = RebuildAnaKodTable(*f.db);
+            QVERIFY(students);
+            StudentImport(f.choices, *f.state).run(*Workbook::fromBytes(damaged), *students);
+        });
+    } catch (const DbError& e) {
+        failed = e.code() == DbErrorCode::Damaged;
+    }
+    QVERIFY(failed);
+    QCOMPARE(storedRows(*f.db), before);
+
+    // A failure after some rows were stored takes them back as well.
+    try {
+        StudentImport::inOneTransaction(*f.db, [&] {
+            f.import(old);
+            throw DbError(DbErrorCode::EngineFailed, QStringLiteral("disk full"));
+        });
+    } catch (const DbError&) {
+    }
+    QCOMPARE(storedRows(*f.db), before);
+}
+
+QTEST_GUILESS_MAIN(TestStudentImport)
+#include "test_student_import.moc"
