@@ -50,7 +50,9 @@ public:
     bool hasTable(const QString& table) const;
     // The table's real name as stored (names compare without case). Throws TableMissing.
     QString tableName(const QString& table) const;
-    std::vector<ColumnDef> columns(const QString& table) const; // in column order; TableMissing
+    // In column order, sizes read from the declared TEXT(n) (a column declared without a size,
+    // made by another tool, counts as 255). TableMissing.
+    std::vector<ColumnDef> columns(const QString& table) const;
     void createTable(const QString& table, const std::vector<ColumnDef>& columns); // AlreadyExists
     void appendColumn(const QString& table, const ColumnDef& column); // TableMissing, AlreadyExists
     void deleteTable(const QString& table);                           // TableMissing

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "FailureOf.h"
 #include "TableLayouts.h"
 
 #include <QFile>
@@ -10,16 +11,6 @@
 using namespace brelunda;
 
 namespace {
-
-template <typename Step> DbErrorCode failureOf(Step&& step) {
-    try {
-        step();
-    } catch (const DbError& error) {
-        return error.code();
-    }
-    QTest::qFail("no DbError thrown", __FILE__, __LINE__);
-    return DbErrorCode::EngineFailed;
-}
 
 QString declaredType(Database& db, const QString& table, const QString& column) {
     sqlite3_stmt* stmt = nullptr;

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "FailureOf.h"
 #include "TableLayouts.h"
 
 #include <QTemporaryDir>
@@ -7,16 +8,6 @@
 using namespace brelunda;
 
 namespace {
-
-template <typename Step> DbErrorCode failureOf(Step&& step) {
-    try {
-        step();
-    } catch (const DbError& error) {
-        return error.code();
-    }
-    QTest::qFail("no DbError thrown", __FILE__, __LINE__);
-    return DbErrorCode::EngineFailed;
-}
 
 void addRow(Recordset& recordset, const std::vector<DbValue>& values) {
     recordset.addNew();
