@@ -2,6 +2,7 @@
 #include "WindowHost.h"
 #include "WindowNames.h"
 #include "frmPencere.h"
+#include "frmPencere2.h"
 
 #include <QApplication>
 #include <QFont>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     WindowHost& host = WindowHost::instance();
     host.registerWindow(WindowNames::Start, [] { return std::make_unique<Ana>(); });
     host.registerWindow(WindowNames::Step1, [] { return std::make_unique<frmPencere>(); });
+    host.registerWindow(WindowNames::Step2, [] { return std::make_unique<frmPencere2>(); });
     host.show(WindowNames::Start);
     return app.exec();
 }

@@ -1,0 +1,413 @@
+#include "frmPencere2.h"
+
+#include "Attempt.h"
+#include "ControlBuilder.h"
+#include "Dialogs.h"
+#include "ProgramFolder.h"
+#include "RunState.h"
+#include "TableLayouts.h"
+#include "TurkishText.h"
+#include "WindowHost.h"
+#include "WindowNames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace brelunda {
+namespace {
+
+const QString Frame = QStringLiteral("Frame1(0)");
+constexpr int RowPitch = 360;
+constexpr int FirstRowTop = 600;
+constexpr int KeySpace = 32;
+
+QString ctl(const char* array, int index) {
+    return arrayName(QString::fromLatin1(array), index);
+}
+
+ControlSpec label(const QString& n, const QString& caption, int l, int t, int w, int h,
+                  const QString& in = {}) {
+    ControlSpec s{n, ControlKind::Label, caption, l, t, w, h};
+    s.container = in;
+    return s;
+}
+
+// Design table in tab order: the offsets first, so the window opens with the caret in "Üst".
+const DesignTable& design() {
+    static const DesignTable table = [] {
+        DesignTable t;
+        int tab = 0;
+        auto add = [&](ControlSpec s, bool tabbed = true) {
+            if (tabbed)
+                s.tabIndex = tab++;
+            t.push_back(std::move(s));
+        };
+        add(label(ctl("Label1", 4), QStringLiteral("Sadece Kodlamalar için"), 1560, 0, 2535, 255), false);
+        add(label(ctl("Label2", 0), QStringLiteral("Üst"), 360, 240, 375, 255), false);
+        add({ctl("Text2", 0), ControlKind::TextBox, QString(), 840, 240, 1335, 285});
+        add(label(ctl("Label2", 1), QStringLiteral("Sol"), 2400, 240, 375, 255), false);
+        add({ctl("Text2", 1), ControlKind::TextBox, QString(), 2880, 240, 1335, 285});
+        add({QStringLiteral("Command1"), ControlKind::Button, QStringLiteral("&Program Sonu"), 4920, 240,
+             1695, 375});
+        ControlSpec kinds{ctl("Combo1", 31), ControlKind::DropDownList, QString(), 7560, 360, 1695, 315};
+        kinds.visible = false;
+        add(kinds, false);
+        add({Frame, ControlKind::Frame, QStringLiteral("Metin"), 120, 960, 10935, 7935}, false);
+
+        add(label(ctl("Label1", 1), QStringLiteral("Excel Başlıkları"), 240, 240, 1575, 255, Frame), false);
+        add(label(ctl("Label1", 0), QStringLiteral("Alanlar"), 1800, 240, 1455, 255, Frame), false);
+        add(label(ctl("Label1", 3), QStringLiteral("Sağa Yasla"), 3480, 120, 495, 375, Frame), false);
+        add(label(ctl("Label1", 2), QStringLiteral("Gruplama"), 4080, 240, 855, 255, Frame), false);
+        for (int r = 0; r < frmPencere2::MappingRows; ++r) {
+            const bool left = r < frmPencere2::GroupingRows;
+            const int top = FirstRowTop + RowPitch * (left ? r : r - frmPencere2::GroupingRows);
+            ControlSpec text{
+                ctl("Text1", r), ControlKind::TextBox, QString(), left ? 240 : 6960, top, 1335, 285};
+            text.container = Frame;
+            add(text);
+            ControlSpec combo{
+                ctl("Combo1", r), ControlKind::DropDownList, QString(), left ? 1800 : 8400, top, 1695, 315};
+            combo.container = Frame;
+            add(combo);
+            if (!left)
+                continue;
+            ControlSpec check{ctl("Check1", r), ControlKind::CheckBox, QString(), 3600, top, 255, 255};
+            check.container = Frame;
+            add(check);
+            ControlSpec option{ctl("Option1", r), ControlKind::OptionButton, QString(), 4200, top, 255, 195};
+            option.container = Frame;
+            add(option);
+        }
+        ControlSpec value{ctl("Text2", 2), ControlKind::TextBox, QString(), 4560, FirstRowTop, 1335, 285};
+        value.container = Frame;
+        value.visible = false;
+        add(value);
+        ControlSpec noGrouping{QStringLiteral("Command2"),
+                               ControlKind::Button,
+                               QStringLiteral("Gruplama Yok"),
+                               4920,
+                               240,
+                               1935,
+                               255};
+        noGrouping.container = Frame;
+        add(noGrouping);
+
+        add(label(ctl("Label1", 5), QStringLiteral("Resim alanı"), 8040, 5760, 975, 255, Frame), false);
+        ControlSpec photo{
+            QStringLiteral("Combo2"), ControlKind::DropDownEdit, QString(), 6960, 6120, 1335, 315};
+        photo.container = Frame;
+        add(photo);
+        ControlSpec photoTarget{
+            ctl("Combo1", 32), ControlKind::DropDownList, QString(), 8400, 6120, 1695, 315};
+        photoTarget.container = Frame;
+        add(photoTarget);
+        add(label(ctl("Label1", 6), QStringLiteral("Barkod alanı"), 8040, 6720, 975, 255, Frame), false);
+        ControlSpec barcode{
+            QStringLiteral("Combo3"), ControlKind::DropDownEdit, QString(), 6960, 7080, 1335, 315};
+        barcode.container = Frame;
+        add(barcode);
+        ControlSpec barcodeTarget{
+            ctl("Combo1", 33), ControlKind::DropDownList, QString(), 8400, 7080, 1695, 315};
+        barcodeTarget.container = Frame;
+        add(barcodeTarget);
+
+        add({QStringLiteral("Command3"), ControlKind::Button, QStringLiteral("Yazdır"), 240, 9240, 1695,
+             375});
+        add({QStringLiteral("Command4"), ControlKind::Button, QStringLiteral("Çıkış"), 3000, 9240, 1695,
+             375});
+        return t;
+    }();
+    return table;
+}
+
+// A drop-down list of field names is set by its text: the entry with that text (letter case
+// ignored) becomes selected; a text that names no entry leaves the choice unchanged.
+void selectByText(QComboBox* combo, const QString& text) {
+    for (int i = 0; i < combo->count(); ++i) {
+        if (equalsIgnoringCase(combo->itemText(i), text)) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void clearChoice(QComboBox* combo) {
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable())
+        combo->clearEditText();
+}
+
+// Routes key releases of one target list to Combo1_KeyUp. Space alone would also open the list,
+// which would swallow its release; the list is opened with the mouse or Alt+Down instead.
+class KeyUpFilter : public QObject {
+public:
+    KeyUpFilter(QObject* parent, std::function<void(int, int)> keyUp)
+        : QObject(parent), m_keyUp(std::move(keyUp)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            m_keyUp(KeySpace, (key->modifiers().toInt() >> 25) & 7);
+        return true;
+    }
+
+private:
+    std::function<void(int, int)> m_keyUp;
+};
+
+} // namespace
+
+frmPencere2::frmPencere2() : WindowObject(WindowNames::Step2) {}
+
+FormWidget* frmPencere2::createForm(QWidget* owner) {
+    auto* form =
+        new FormWidget(QStringLiteral("Pencereler - Adım 2"), 11175, 10005, QColor(255, 192, 128), owner);
+    const auto controls = ControlBuilder::build(form, design());
+    m_Text1 = ControlBuilder::array<QLineEdit>(controls, QStringLiteral("Text1"), MappingRows);
+    m_Text2 = ControlBuilder::array<QLineEdit>(controls, QStringLiteral("Text2"), 3);
+    m_Combo1 = ControlBuilder::array<QComboBox>(controls, QStringLiteral("Combo1"), 34);
+    m_Check1 = ControlBuilder::array<QCheckBox>(controls, QStringLiteral("Check1"), GroupingRows);
+    m_Option1 = ControlBuilder::array<QRadioButton>(controls, QStringLiteral("Option1"), GroupingRows);
+    m_Combo2 = qobject_cast<QComboBox*>(controls.value(QStringLiteral("Combo2")));
+    m_Combo3 = qobject_cast<QComboBox*>(controls.value(QStringLiteral("Combo3")));
+    m_photoCaption = qobject_cast<QLabel*>(controls.value(ctl("Label1", 5)));
+    qobject_cast<QLabel*>(controls.value(ctl("Label1", 3)))->setWordWrap(true);
+
+    for (int i = 31; i <= 33; ++i) {
+        m_Combo1[i]->addItems(FieldKindList());
+        m_Combo1[i]->setCurrentIndex(-1);
+    }
+    for (int i = 0; i < int(m_Combo1.size()); ++i)
+        m_Combo1[i]->installEventFilter(new KeyUpFilter(
+            m_Combo1[i], [this, i](int keyCode, int shift) { Combo1_KeyUp(i, keyCode, shift); }));
+    for (int i = 0; i < GroupingRows; ++i)
+        QObject::connect(m_Option1[i], &QRadioButton::clicked, [this, i] { Option1_Click(i); });
+
+    auto button = [&](const char* n) {
+        return qobject_cast<QPushButton*>(controls.value(QString::fromLatin1(n)));
+    };
+    QObject::connect(button("Command1"), &QPushButton::clicked, [this] { Command1_Click(); });
+    QObject::connect(button("Command2"), &QPushButton::clicked, [this] { Command2_Click(); });
+    QObject::connect(button("Command3"), &QPushButton::clicked, [this] { Command3_Click(); });
+    QObject::connect(button("Command4"), &QPushButton::clicked, [this] { Command4_Click(); });
+    form->setDefaultButton(button("Command3"));
+    form->setCancelButton(button("Command1"));
+    return form;
+}
+
+void frmPencere2::Form_Load() {
+    EnterProgramFolder();
+    m_FirstActivation = true;
+    attempt([&] { m_session.database = Database::open(DatabaseFileName); });
+    attempt([&] { m_session.SabitRecordset = m_session.db().openTable(SabitTable); });
+}
+
+void frmPencere2::Form_Activate() {
+    EnterProgramFolder();
+    const bool first = m_FirstActivation;
+    if (first) {
+        m_FirstActivation = false;
+        if (!askForWorkbook())
+            return;
+        fillMappingLists();
+    }
+    restoreMapping(first);
+    listWorkbookColumns(openWorkbook());
+    const RunState& state = runState();
+    const bool photoArea = state.PictureLeft != 0 || state.PictureTop != 0;
+    m_Combo2->setEnabled(photoArea);
+    m_photoCaption->setEnabled(photoArea);
+    restorePhotoAndBarcode();
+}
+
+bool frmPencere2::askForWorkbook() {
+    const RunState& state = runState();
+    if (!state.StoredTopOffset.isEmpty())
+        m_Text2[0]->setText(state.StoredTopOffset.toText());
+    if (!state.StoredLeftOffset.isEmpty())
+        m_Text2[1]->setText(state.StoredLeftOffset.toText());
+    if (!m_dialog)
+        m_dialog = std::make_unique<clsDialog>();
+    m_session.ExcelPath = m_dialog->ShowOpen(form(), QStringLiteral("Dosya Aç"), QString(),
+                                             QStringLiteral("Excel Dosyaları (*.xls)") + QChar(u'\0') +
+                                                 QStringLiteral("*.xls") + QChar(u'\0'),
+                                             2048);
+    if (m_session.ExcelPath.isEmpty())
+        return false;
+    if (!QFileInfo(m_session.ExcelPath).isFile()) {
+        dialogs().message(form(), m_session.ExcelPath + QStringLiteral(" isimli dosya bulunamadı"));
+        return false;
+    }
+    return true;
+}
+
+// Every mapping row offers the same names: those Step 1 handed over, text fields first, in the
+// order of the hand-over.
+void frmPencere2::fillMappingLists() {
+    for (int r = 0; r < MappingRows; ++r)
+        m_Combo1[r]->clear();
+    m_offeredNames = 0;
+    const RunState& state = runState();
+    for (int i = 1; i <= 30; ++i) {
+        const QString n = state.FieldTable[i][0].toText();
+        if (n.isEmpty())
+            continue;
+        for (int r = 0; r < MappingRows; ++r)
+            m_Combo1[r]->addItem(n);
+        ++m_offeredNames;
+    }
+    for (int r = 0; r < MappingRows; ++r)
+        m_Combo1[r]->setCurrentIndex(-1);
+}
+
+// The saved targets of the form type come back at every activation; without a saved row the
+// first activation maps column k to the k-th offered name, and later activations leave the
+// operator's choices alone.
+void frmPencere2::restoreMapping(bool firstActivation) {
+    bool found = false;
+    std::array<DbValue, MappingRows> saved;
+    if (Recordset* sabit = m_session.SabitRecordset.get();
+        sabit && seekFormType(*sabit, runState().CurrentFormTypeCode)) {
+        found = true;
+        for (int r = 0; r < MappingRows; ++r)
+            attempt([&] { saved[r] = sabit->value(SabitPos::ColumnTarget1 + r); });
+    }
+    if (found) {
+        for (int r = 0; r < MappingRows; ++r)
+            if (saved[r] && !saved[r]->isEmpty())
+                selectByText(m_Combo1[r], *saved[r]);
+        return;
+    }
+    if (!firstActivation)
+        return;
+    for (int k = 0; k < m_offeredNames && k < MappingRows; ++k)
+        m_Combo1[k]->setCurrentIndex(k);
+}
+
+// The workbook chosen now replaces the one held before, also when it fails to open: a run must
+// never import another file's students than the one the window shows.
+bool frmPencere2::openWorkbook() {
+    m_session.ExcelDatabase.reset();
+    return attempt([&] { m_session.ExcelDatabase = Workbook::open(m_session.ExcelPath); });
+}
+
+void frmPencere2::listWorkbookColumns(bool opened) {
+    m_Combo2->clear();
+    m_Combo3->clear();
+    int listed = 0;
+    if (opened) {
+        const QStringList& names = m_session.ExcelDatabase->columnNames();
+        for (; listed < names.size() && listed < MappingRows; ++listed) {
+            m_ExcelColumns[listed + 1] = names[listed];
+            m_Combo2->addItem(names[listed]);
+            m_Combo3->addItem(names[listed]);
+        }
+    }
+    for (int r = 0; r < listed; ++r)
+        if (!m_ExcelColumns[r + 1].isEmpty())
+            m_Text1[r]->setText(m_ExcelColumns[r + 1]);
+}
+
+void frmPencere2::restorePhotoAndBarcode() {
+    std::unique_ptr<Recordset> sabit3;
+    attempt([&] { sabit3 = m_session.db().openTable(Sabit3Table); });
+    clearChoice(m_Combo2);
+    clearChoice(m_Combo3);
+    if (!sabit3 || !seekFormType(*sabit3, runState().CurrentFormTypeCode))
+        return;
+    auto saved = [&](const char* column) {
+        DbValue v;
+        attempt([&] { v = sabit3->value(QString::fromLatin1(column)); });
+        return v;
+    };
+    if (const DbValue v = saved("ResimExc"))
+        m_Combo2->setEditText(*v);
+    if (const DbValue v = saved("ResimAln"))
+        selectByText(m_Combo1[32], *v);
+    if (const DbValue v = saved("BarkodExc"))
+        m_Combo3->setEditText(*v);
+    if (const DbValue v = saved("BarkodAln"))
+        selectByText(m_Combo1[33], *v);
+}
+
+void frmPencere2::Combo1_KeyUp(int Index, int KeyCode, int Shift) {
+    (void)Shift;
+    if (KeyCode == KeySpace)
+        m_Combo1.at(Index)->setCurrentIndex(-1);
+}
+
+void frmPencere2::Option1_Click(int Index) {
+    (void)Index;
+    QLineEdit* value = m_Text2[2];
+    value->hide();
+    for (QRadioButton* option : m_Option1) {
+        if (!option->isChecked())
+            continue;
+        value->move(value->x(), option->y());
+        value->show();
+    }
+}
+
+void frmPencere2::Command2_Click() {
+    m_Text2[2]->hide();
+    for (QRadioButton* option : m_Option1) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
+void frmPencere2::Command1_Click() {
+    WindowHost::instance().endProgram();
+}
+
+void frmPencere2::Command4_Click() {
+    unload();
+}
+
+Step2Values frmPencere2::values() const {
+    Step2Values v;
+    v.TopOffset = m_Text2[0]->text();
+    v.LeftOffset = m_Text2[1]->text();
+    for (int k = 0; k < MappingRows; ++k) {
+        v.ColumnNames[k] = m_Text1[k]->text();
+        v.Targets[k] = m_Combo1[k]->currentText();
+    }
+    for (int k = 0; k < GroupingRows; ++k) {
+        v.RightAlign[k] = m_Check1[k]->isChecked();
+        if (m_Option1[k]->isChecked())
+            v.GroupingRow = k;
+    }
+    v.GroupingValue = m_Text2[2]->text();
+    v.PhotoColumn = m_Combo2->currentText();
+    v.PhotoTarget = m_Combo1[32]->currentText();
+    v.BarcodeColumn = m_Combo3->currentText();
+    v.BarcodeTarget = m_Combo1[33]->currentText();
+    return v;
+}
+
+// The preview shown by an earlier run still holds that run's students; it is closed before the
+// student table is rebuilt, so the showing below loads it again and it selects the new rows.
+void frmPencere2::Command3_Click() {
+    WindowHost& host = WindowHost::instance();
+    if (WindowObject* preview = host.object(WindowNames::Preview); preview && preview->isLoaded()) {
+        preview->unload();
+    }
+    const Step2Values chosen = values();
+    CodingRun(m_session, chosen, runState()).run();
+    host.show(WindowNames::Preview);
+}
+
+} // namespace brelunda
