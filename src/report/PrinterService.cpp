@@ -110,16 +110,16 @@ public:
         return true;
     }
 
-    PrintResult print(const PrintJob& job, const std::function<bool(QPrinter&)>& paint) override {
+    JobResult print(const PrintJob& job, const std::function<bool(QPrinter&)>& paint) override {
         if (job.deviceName.isEmpty() || QPrinterInfo::printerInfo(job.deviceName).isNull())
-            return PrintResult::NoPrinter;
+            return JobResult::NoPrinter;
         if (!queueTakesJobs(job.deviceName))
-            return PrintResult::Failed;
+            return JobResult::Failed;
         // The pages go to the queue as one PDF handed to lp, whose answer tells whether the
         // scheduler took the job (Qt's own CUPS hand-over drops that answer).
         QTemporaryDir dir;
         if (!dir.isValid())
-            return PrintResult::Failed;
+            return JobResult::Failed;
         const QString file = dir.filePath(QStringLiteral("job.pdf"));
         {
             QPrinter printer(QPrinter::HighResolution);
@@ -132,14 +132,14 @@ public:
                             job.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
                             QMarginsF(0, 0, 0, 0)));
             if (!paint(printer) || printer.printerState() == QPrinter::Error)
-                return PrintResult::Failed;
+                return JobResult::Failed;
         }
         const ToolRun run =
             runTool(QStringLiteral("lp"), {QStringLiteral("-d"), job.deviceName, QStringLiteral("-n"),
                                            QString::number(std::max(1, job.copies)), QStringLiteral("-o"),
                                            QStringLiteral("collate=false"), QStringLiteral("-t"), job.title,
                                            QStringLiteral("--"), file});
-        return run.ran && run.exitCode == 0 ? PrintResult::Printed : PrintResult::Failed;
+        return run.ran && run.exitCode == 0 ? JobResult::Sent : JobResult::Failed;
     }
 
 private:

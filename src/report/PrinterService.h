@@ -26,8 +26,8 @@ struct PrintJob {
     QString title;
 };
 
-enum class PrintResult {
-    Printed,
+enum class JobResult {
+    Sent,
     NoPrinter, // no printer of that name is installed (none at all, or it was removed)
     Failed,    // the printer or its queue refused the job, or the pages could not be written
 };
@@ -51,7 +51,7 @@ public:
 
     // Sends one job: A4, full page, zero margins, vector output. `paint` draws every page on the
     // printer it is handed and returns false when it could not.
-    virtual PrintResult print(const PrintJob& job, const std::function<bool(QPrinter&)>& paint) = 0;
+    virtual JobResult print(const PrintJob& job, const std::function<bool(QPrinter&)>& paint) = 0;
 };
 
 PrinterService& printers();

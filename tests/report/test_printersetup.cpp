@@ -58,8 +58,8 @@ public:
         current = o;
         return true;
     }
-    PrintResult print(const PrintJob&, const std::function<bool(QPrinter&)>&) override {
-        return PrintResult::Failed;
+    JobResult print(const PrintJob&, const std::function<bool(QPrinter&)>&) override {
+        return JobResult::Failed;
     }
 };
 

@@ -76,9 +76,9 @@ private slots:
 
     void printsCopiesUncollated() {
         const QString title = cupsqueue::uniqueTitle(QStringLiteral("copies"));
-        const PrintResult result =
+        const JobResult result =
             printers().print({cupsqueue::name(), 1, 2, title}, [](QPrinter& p) { return paintPages(p, 3); });
-        QCOMPARE(result, PrintResult::Printed);
+        QCOMPARE(result, JobResult::Sent);
         const QString pdf = cupsqueue::waitForJob(title);
         QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
         QCOMPARE(cupsqueue::pageCount(pdf), 6);
@@ -97,13 +97,13 @@ private slots:
     void refusals() {
         QCOMPARE(printers().print({QStringLiteral("Böyle_Bir_Yazıcı_Yok"), 1, 1, QStringLiteral("x")},
                                   [](QPrinter& p) { return paintPages(p, 1); }),
-                 PrintResult::NoPrinter);
+                 JobResult::NoPrinter);
         QCOMPARE(printers().print({QString(), 1, 1, QStringLiteral("x")},
                                   [](QPrinter& p) { return paintPages(p, 1); }),
-                 PrintResult::NoPrinter);
+                 JobResult::NoPrinter);
         QCOMPARE(
             printers().print({cupsqueue::name(), 1, 1, QStringLiteral("x")}, [](QPrinter&) { return false; }),
-            PrintResult::Failed);
+            JobResult::Failed);
     }
 
     void stoppedOrRejectingQueue_data() {
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(printers().print({m_spareQueue, 1, 1, QStringLiteral("x")},
                                   [](QPrinter& p) { return paintPages(p, 1); }),
-                 PrintResult::Failed);
+                 JobResult::Failed);
     }
 };
 
