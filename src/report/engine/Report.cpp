@@ -143,11 +143,11 @@ bool Report::setOrientation(int orientation) {
     return true;
 }
 
-PrintResult Report::print(int copies, bool collate, std::optional<PageRange> range) {
+PrintOutcome Report::print(int copies, bool collate, std::optional<PageRange> range) {
     const QPrinterInfo info =
         m_printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(m_printerName);
     if (info.isNull()) {
-        PrintResult result;
+        PrintOutcome result;
         result.message = m_printerName.isEmpty() ? QStringLiteral("Yazıcı bulunamadı.")
                                                  : QStringLiteral("Yazıcı bulunamadı: %1").arg(m_printerName);
         return result;
@@ -156,8 +156,8 @@ PrintResult Report::print(int copies, bool collate, std::optional<PageRange> ran
     return printTo(printer, copies, collate, range);
 }
 
-PrintResult Report::printTo(QPrinter& printer, int copies, bool collate, std::optional<PageRange> range) {
-    PrintResult result;
+PrintOutcome Report::printTo(QPrinter& printer, int copies, bool collate, std::optional<PageRange> range) {
+    PrintOutcome result;
     int first = 1;
     int last = pageCount();
     if (range) {

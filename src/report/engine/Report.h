@@ -27,7 +27,7 @@ struct PageRange {
 };
 
 // What a print did: ok, or why not (a Turkish sentence for the operator).
-struct PrintResult {
+struct PrintOutcome {
     bool ok = false;
     int pagesPrinted = 0;
     QString message;
@@ -82,12 +82,12 @@ public:
     bool setOrientation(int orientation);
     int orientation() const { return m_orientation; }
     // Prints on the chosen printer (the system's default when none was chosen).
-    PrintResult print(int copies, bool collate, std::optional<PageRange> range = std::nullopt);
+    PrintOutcome print(int copies, bool collate, std::optional<PageRange> range = std::nullopt);
     // Prints on `printer` (any QPrinter, PDF output included): full page, no margins, so
     // positions are measured from the paper's corner; A4 in the report's orientation; vector
     // output. Copies that the device cannot make itself are drawn page by page.
-    PrintResult printTo(QPrinter& printer, int copies, bool collate,
-                        std::optional<PageRange> range = std::nullopt);
+    PrintOutcome printTo(QPrinter& printer, int copies, bool collate,
+                         std::optional<PageRange> range = std::nullopt);
 
 private:
     friend class ReportSection;
