@@ -32,11 +32,8 @@ QString ctl(const char* array, int index) {
     return arrayName(QString::fromLatin1(array), index);
 }
 
-ControlSpec label(const QString& n, const QString& caption, int l, int t, int w, int h,
-                  const QString& in = {}) {
-    ControlSpec s{n, ControlKind::Label, caption, l, t, w, h};
-    s.container = in;
-    return s;
+ControlSpec spec(const QString& n, ControlKind kind, const QString& caption, int l, int t, int w, int h) {
+    return {n, kind, caption, l, t, w, h};
 }
 
 // Design table in tab order: the offsets first, so the window opens with the caret in "Üst".
@@ -44,84 +41,55 @@ const DesignTable& design() {
     static const DesignTable table = [] {
         DesignTable t;
         int tab = 0;
-        auto add = [&](ControlSpec s, bool tabbed = true) {
-            if (tabbed)
+        auto add = [&](ControlSpec s, const QString& container = {}) {
+            if (s.kind != ControlKind::Label && s.kind != ControlKind::Frame)
                 s.tabIndex = tab++;
+            s.container = container;
             t.push_back(std::move(s));
         };
-        add(label(ctl("Label1", 4), QStringLiteral("Sadece Kodlamalar için"), 1560, 0, 2535, 255), false);
-        add(label(ctl("Label2", 0), QStringLiteral("Üst"), 360, 240, 375, 255), false);
-        add({ctl("Text2", 0), ControlKind::TextBox, QString(), 840, 240, 1335, 285});
-        add(label(ctl("Label2", 1), QStringLiteral("Sol"), 2400, 240, 375, 255), false);
-        add({ctl("Text2", 1), ControlKind::TextBox, QString(), 2880, 240, 1335, 285});
-        add({QStringLiteral("Command1"), ControlKind::Button, QStringLiteral("&Program Sonu"), 4920, 240,
-             1695, 375});
-        ControlSpec kinds{ctl("Combo1", 31), ControlKind::DropDownList, QString(), 7560, 360, 1695, 315};
-        kinds.visible = false;
-        add(kinds, false);
-        add({Frame, ControlKind::Frame, QStringLiteral("Metin"), 120, 960, 10935, 7935}, false);
+        auto hidden = [](ControlSpec s) {
+            s.visible = false;
+            return s;
+        };
+        using K = ControlKind;
+        add(spec(ctl("Label1", 4), K::Label, QStringLiteral("Sadece Kodlamalar için"), 1560, 0, 2535, 255));
+        add(spec(ctl("Label2", 0), K::Label, QStringLiteral("Üst"), 360, 240, 375, 255));
+        add(spec(ctl("Text2", 0), K::TextBox, QString(), 840, 240, 1335, 285));
+        add(spec(ctl("Label2", 1), K::Label, QStringLiteral("Sol"), 2400, 240, 375, 255));
+        add(spec(ctl("Text2", 1), K::TextBox, QString(), 2880, 240, 1335, 285));
+        add(spec(QStringLiteral("Command1"), K::Button, QStringLiteral("&Program Sonu"), 4920, 240, 1695,
+                 375));
+        add(hidden(spec(ctl("Combo1", 31), K::DropDownList, QString(), 7560, 360, 1695, 315)));
+        add(spec(Frame, K::Frame, QStringLiteral("Metin"), 120, 960, 10935, 7935));
 
-        add(label(ctl("Label1", 1), QStringLiteral("Excel Başlıkları"), 240, 240, 1575, 255, Frame), false);
-        add(label(ctl("Label1", 0), QStringLiteral("Alanlar"), 1800, 240, 1455, 255, Frame), false);
-        add(label(ctl("Label1", 3), QStringLiteral("Sağa Yasla"), 3480, 120, 495, 375, Frame), false);
-        add(label(ctl("Label1", 2), QStringLiteral("Gruplama"), 4080, 240, 855, 255, Frame), false);
+        add(spec(ctl("Label1", 1), K::Label, QStringLiteral("Excel Başlıkları"), 240, 240, 1575, 255), Frame);
+        add(spec(ctl("Label1", 0), K::Label, QStringLiteral("Alanlar"), 1800, 240, 1455, 255), Frame);
+        add(spec(ctl("Label1", 3), K::Label, QStringLiteral("Sağa Yasla"), 3480, 120, 495, 375), Frame);
+        add(spec(ctl("Label1", 2), K::Label, QStringLiteral("Gruplama"), 4080, 240, 855, 255), Frame);
         for (int r = 0; r < frmPencere2::MappingRows; ++r) {
             const bool left = r < frmPencere2::GroupingRows;
             const int top = FirstRowTop + RowPitch * (left ? r : r - frmPencere2::GroupingRows);
-            ControlSpec text{
-                ctl("Text1", r), ControlKind::TextBox, QString(), left ? 240 : 6960, top, 1335, 285};
-            text.container = Frame;
-            add(text);
-            ControlSpec combo{
-                ctl("Combo1", r), ControlKind::DropDownList, QString(), left ? 1800 : 8400, top, 1695, 315};
-            combo.container = Frame;
-            add(combo);
+            add(spec(ctl("Text1", r), K::TextBox, QString(), left ? 240 : 6960, top, 1335, 285), Frame);
+            add(spec(ctl("Combo1", r), K::DropDownList, QString(), left ? 1800 : 8400, top, 1695, 315),
+                Frame);
             if (!left)
                 continue;
-            ControlSpec check{ctl("Check1", r), ControlKind::CheckBox, QString(), 3600, top, 255, 255};
-            check.container = Frame;
-            add(check);
-            ControlSpec option{ctl("Option1", r), ControlKind::OptionButton, QString(), 4200, top, 255, 195};
-            option.container = Frame;
-            add(option);
+            add(spec(ctl("Check1", r), K::CheckBox, QString(), 3600, top, 255, 255), Frame);
+            add(spec(ctl("Option1", r), K::OptionButton, QString(), 4200, top, 255, 195), Frame);
         }
-        ControlSpec value{ctl("Text2", 2), ControlKind::TextBox, QString(), 4560, FirstRowTop, 1335, 285};
-        value.container = Frame;
-        value.visible = false;
-        add(value);
-        ControlSpec noGrouping{QStringLiteral("Command2"),
-                               ControlKind::Button,
-                               QStringLiteral("Gruplama Yok"),
-                               4920,
-                               240,
-                               1935,
-                               255};
-        noGrouping.container = Frame;
-        add(noGrouping);
+        add(hidden(spec(ctl("Text2", 2), K::TextBox, QString(), 4560, FirstRowTop, 1335, 285)), Frame);
+        add(spec(QStringLiteral("Command2"), K::Button, QStringLiteral("Gruplama Yok"), 4920, 240, 1935, 255),
+            Frame);
 
-        add(label(ctl("Label1", 5), QStringLiteral("Resim alanı"), 8040, 5760, 975, 255, Frame), false);
-        ControlSpec photo{
-            QStringLiteral("Combo2"), ControlKind::DropDownEdit, QString(), 6960, 6120, 1335, 315};
-        photo.container = Frame;
-        add(photo);
-        ControlSpec photoTarget{
-            ctl("Combo1", 32), ControlKind::DropDownList, QString(), 8400, 6120, 1695, 315};
-        photoTarget.container = Frame;
-        add(photoTarget);
-        add(label(ctl("Label1", 6), QStringLiteral("Barkod alanı"), 8040, 6720, 975, 255, Frame), false);
-        ControlSpec barcode{
-            QStringLiteral("Combo3"), ControlKind::DropDownEdit, QString(), 6960, 7080, 1335, 315};
-        barcode.container = Frame;
-        add(barcode);
-        ControlSpec barcodeTarget{
-            ctl("Combo1", 33), ControlKind::DropDownList, QString(), 8400, 7080, 1695, 315};
-        barcodeTarget.container = Frame;
-        add(barcodeTarget);
+        add(spec(ctl("Label1", 5), K::Label, QStringLiteral("Resim alanı"), 8040, 5760, 975, 255), Frame);
+        add(spec(QStringLiteral("Combo2"), K::DropDownEdit, QString(), 6960, 6120, 1335, 315), Frame);
+        add(spec(ctl("Combo1", 32), K::DropDownList, QString(), 8400, 6120, 1695, 315), Frame);
+        add(spec(ctl("Label1", 6), K::Label, QStringLiteral("Barkod alanı"), 8040, 6720, 975, 255), Frame);
+        add(spec(QStringLiteral("Combo3"), K::DropDownEdit, QString(), 6960, 7080, 1335, 315), Frame);
+        add(spec(ctl("Combo1", 33), K::DropDownList, QString(), 8400, 7080, 1695, 315), Frame);
 
-        add({QStringLiteral("Command3"), ControlKind::Button, QStringLiteral("Yazdır"), 240, 9240, 1695,
-             375});
-        add({QStringLiteral("Command4"), ControlKind::Button, QStringLiteral("Çıkış"), 3000, 9240, 1695,
-             375});
+        add(spec(QStringLiteral("Command3"), K::Button, QStringLiteral("Yazdır"), 240, 9240, 1695, 375));
+        add(spec(QStringLiteral("Command4"), K::Button, QStringLiteral("Çıkış"), 3000, 9240, 1695, 375));
         return t;
     }();
     return table;
@@ -144,8 +112,8 @@ void clearChoice(QComboBox* combo) {
         combo->clearEditText();
 }
 
-// Routes key releases of one target list to Combo1_KeyUp. Space alone would also open the list,
-// which would swallow its release; the list is opened with the mouse or Alt+Down instead.
+// Hands a released Space to Combo1_KeyUp, the only key it acts on. The list itself never sees
+// Space: it would open its drop-down, which then swallows the release.
 class KeyUpFilter : public QObject {
 public:
     KeyUpFilter(QObject* parent, std::function<void(int, int)> keyUp)
@@ -158,8 +126,11 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Space)
             return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
-            m_keyUp(KeySpace, (key->modifiers().toInt() >> 25) & 7);
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
+            const Qt::KeyboardModifiers m = key->modifiers();
+            m_keyUp(KeySpace, (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                                  (m & Qt::AltModifier ? 4 : 0));
+        }
         return true;
     }
 
@@ -402,9 +373,8 @@ Step2Values frmPencere2::values() const {
 // student table is rebuilt, so the showing below loads it again and it selects the new rows.
 void frmPencere2::Command3_Click() {
     WindowHost& host = WindowHost::instance();
-    if (WindowObject* preview = host.object(WindowNames::Preview); preview && preview->isLoaded()) {
+    if (WindowObject* preview = host.object(WindowNames::Preview); preview && preview->isLoaded())
         preview->unload();
-    }
     const Step2Values chosen = values();
     CodingRun(m_session, chosen, runState()).run();
     host.show(WindowNames::Preview);
