@@ -110,12 +110,14 @@ SheetViewer::SheetViewer(QWidget* parent) : QWidget(parent) {
     m_scroll->setWidget(m_canvas);
     m_scroll->setWidgetResizable(false);
     layout->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_first, &QToolButton::clicked, this, [this] { showFirstPage(); });
     connect(m_previous, &QToolButton::clicked, this, [this] { showPreviousPage(); });
     connect(m_next, &QToolButton::clicked, this, [this] { showNextPage(); });
     connect(m_last, &QToolButton::clicked, this, [this] { showLastPage(); });
-    connect(m_pageBox, &QLineEdit::returnPressed, this, [this] { pageBoxEntered(); });
+    // Enter in the page box is taken here: the box's own signal stays silent for text it refuses.
+    m_pageBox->installEventFilter(this);
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { zoomChosen(index); });
     setFocusPolicy(Qt::StrongFocus);
     updateControls();
@@ -270,9 +272,18 @@ void SheetViewer::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void SheetViewer::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    updateCanvasSize();
+bool SheetViewer::eventFilter(QObject* watched, QEvent* event) {
+    // The fitted zooms follow the visible area, which the scroll area sizes after this widget.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        updateCanvasSize();
+    if (watched == m_pageBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pageBoxEntered();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace brelunda

@@ -81,10 +81,10 @@ private slots:
         QCOMPARE(result, JobResult::Sent);
         const QString pdf = cupsqueue::waitForJob(title);
         QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
-        QCOMPARE(cupsqueue::pageCount(pdf), 6);
+        QCOMPARE(pdftools::pageCount(pdf), 6);
         const int expected[] = {1, 1, 2, 2, 3, 3};
         for (int i = 0; i < 6; ++i) {
-            const QImage image = cupsqueue::renderPage(pdf, i + 1, 10);
+            const QImage image = pdftools::rasterise(pdf, i + 1, 10);
             QVERIFY(!image.isNull());
             int band = -1;
             for (int b = 0; b < 10; ++b)
