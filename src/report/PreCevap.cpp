@@ -107,6 +107,10 @@ PreCevap::PreCevap() : WindowObject(WindowNames::Preview) {}
 
 PreCevap::~PreCevap() = default;
 
+SheetViewer* PreCevap::CRViewer1() const {
+    return m_viewer;
+}
+
 FormWidget* PreCevap::createForm(QWidget* owner) {
     auto* form = new FormWidget(QStringLiteral("Cevap Kağıtları"), 12000, 9000, QColor(), owner);
     const QHash<QString, ControlBuilder::Factory> custom{

@@ -33,7 +33,7 @@ public:
     void Form_Resize();
 
     CevapKagit2* report() const { return m_report.get(); }
-    SheetViewer* CRViewer1() const { return m_viewer; }
+    SheetViewer* CRViewer1() const;
     bool connected() const { return m_db != nullptr; }
 
 protected:
