@@ -23,6 +23,7 @@ namespace brelunda {
 namespace {
 
 constexpr int PaperMargin = 12; // pixels of grey around the sheet
+constexpr int Shadow = 3;       // pixels of the sheet's shadow
 
 const int ZoomPercents[] = {50, 75, 100, 150, 200};
 
@@ -45,7 +46,7 @@ protected:
         const double scale = m_viewer.scale();
         const QSizeF paper = page->paperSize * scale;
         const QRectF sheet(PaperMargin, PaperMargin, paper.width(), paper.height());
-        painter.fillRect(sheet.translated(3, 3), palette().color(QPalette::Shadow));
+        painter.fillRect(sheet.translated(Shadow, Shadow), palette().color(QPalette::Shadow));
         painter.fillRect(sheet, Qt::white);
         painter.setClipRect(sheet);
         painter.translate(sheet.topLeft());
@@ -194,7 +195,8 @@ void SheetViewer::setZoom(Zoom mode, int percent) {
 
 double SheetViewer::scale() const {
     const QSizeF paper = m_shown ? m_shown->paperSize : Report::paperSize();
-    const QSize area = m_scroll->viewport()->size() - QSize(2 * PaperMargin, 2 * PaperMargin);
+    const QSize area =
+        m_scroll->viewport()->size() - QSize(2 * PaperMargin + Shadow, 2 * PaperMargin + Shadow);
     const double widthFit = std::max(1, area.width()) / paper.width();
     switch (m_zoomMode) {
     case Zoom::PageWidth:
@@ -213,8 +215,8 @@ void SheetViewer::updateCanvasSize() {
         return;
     }
     const QSizeF paper = m_shown->paperSize * scale();
-    m_canvas->resize(int(std::ceil(paper.width())) + 2 * PaperMargin + 3,
-                     int(std::ceil(paper.height())) + 2 * PaperMargin + 3);
+    m_canvas->resize(int(paper.width()) + 2 * PaperMargin + Shadow,
+                     int(paper.height()) + 2 * PaperMargin + Shadow);
 }
 
 void SheetViewer::updateControls() {

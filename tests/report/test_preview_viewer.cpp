@@ -203,9 +203,9 @@ private slots:
         auto* area = child<QScrollArea>(m_viewer.get(), QStringLiteral("pageArea"));
         const double paperWidth = Report::paperSize().width();
         QCOMPARE(m_viewer->zoomMode(), SheetViewer::Zoom::PageWidth);
-        QVERIFY(qAbs(m_viewer->scale() - (area->viewport()->width() - 24) / paperWidth) < 1e-9);
+        QVERIFY(qAbs(m_viewer->scale() - (area->viewport()->width() - 27) / paperWidth) < 1e-9);
         m_viewer->setZoom(SheetViewer::Zoom::WholePage);
-        QVERIFY(m_viewer->scale() * Report::paperSize().height() <= area->viewport()->height() - 24 + 1e-6);
+        QVERIFY(m_viewer->scale() * Report::paperSize().height() <= area->viewport()->height() - 27 + 1e-6);
         m_viewer->setZoom(SheetViewer::Zoom::Percent, 200);
         QCOMPARE(m_viewer->scale(), 2.0 / Twips::PerPixel);
         QCOMPARE(m_report->formatted, QList<int>{0}); // zooming formats nothing
