@@ -2,9 +2,7 @@
 
 #include "DbError.h"
 
-#include <QSet>
 #include <QtEndian>
-#include <unordered_map>
 #include <vector>
 
 namespace brelunda {
@@ -61,28 +59,58 @@ const uchar* raw(const QByteArray& b) {
     return reinterpret_cast<const uchar*>(b.constData());
 }
 
-std::vector<Record> splitRecords(const QByteArray& s) {
-    std::vector<Record> out;
-    const auto* base = reinterpret_cast<const uchar*>(s.constData());
-    qint64 at = 0;
-    while (at + 4 <= s.size()) {
-        const quint16 type = u16(base + at);
-        const quint16 size = u16(base + at + 2);
+// Walks the records of a stream in order, checking each one's length against the stream.
+class RecordReader {
+public:
+    explicit RecordReader(const QByteArray& s)
+        : m_base(reinterpret_cast<const uchar*>(s.constData())), m_size(s.size()) {}
+
+    bool next(Record& r) {
+        if (!peek(r))
+            return false;
+        m_at += 4 + r.size;
+        return true;
+    }
+    bool peek(Record& r) const {
+        if (m_at + 4 > m_size)
+            return false;
+        const quint16 type = u16(m_base + m_at);
+        const quint16 size = u16(m_base + m_at + 2);
         if (type == 0 && size == 0)
-            break; // padding after the last record
+            return false; // padding after the last record
         if (size > MaxRecord)
             damaged("record too long");
-        if (at + 4 + size > s.size())
+        if (m_at + 4 + size > m_size)
             damaged("cut short");
-        out.push_back({type, base + at + 4, size, at});
-        at += 4 + size;
+        r = {type, m_base + m_at + 4, size, m_at};
+        return true;
     }
-    return out;
-}
+
+private:
+    const uchar* m_base;
+    qint64 m_size;
+    qint64 m_at = 0;
+};
+
+// Texts kept end to end in one buffer: text i is chars[starts[i]] .. chars[starts[i + 1]].
+struct TextTable {
+    std::vector<char16_t> chars;
+    std::vector<qsizetype> starts{0};
+
+    size_t size() const { return starts.size() - 1; }
+    QStringView at(size_t i) const {
+        return QStringView(chars.data() + starts[i], starts[i + 1] - starts[i]);
+    }
+    char16_t* open(qsizetype n) {
+        chars.resize(chars.size() + size_t(n));
+        return chars.data() + chars.size() - n;
+    }
+    void close() { starts.push_back(qsizetype(chars.size())); }
+};
 
 // Reads a BIFF8 unicode string (16-bit count, flags, optional rich-text and extension fields)
-// held whole inside one record.
-QString unicodeString(const uchar* p, int avail) {
+// held whole inside one record, into `texts`.
+void unicodeString(const uchar* p, int avail, TextTable& texts) {
     if (avail < 3)
         damaged("string");
     const int cch = u16(p);
@@ -95,10 +123,10 @@ QString unicodeString(const uchar* p, int avail) {
     const int width = (flags & 0x01) ? 2 : 1;
     if (at + qint64(cch) * width > avail)
         damaged("string");
-    QString text(cch, Qt::Uninitialized);
+    char16_t* dst = texts.open(cch);
     for (int i = 0; i < cch; ++i)
-        text[i] = QChar(width == 2 ? u16(p + at + 2 * i) : p[at + i]);
-    return text;
+        dst[i] = width == 2 ? u16(p + at + 2 * i) : p[at + i];
+    texts.close();
 }
 
 // Walks the shared string table across its CONTINUE records, where the characters of a string
@@ -107,26 +135,24 @@ class SstReader {
 public:
     explicit SstReader(std::vector<Record> parts) : m_parts(std::move(parts)) {}
 
-    std::vector<QString> read() {
+    void read(TextTable& texts) {
         if (m_parts.front().size < 8)
             damaged("shared strings");
         const quint32 declared = u32(m_parts.front().p + 4);
         if (declared > quint32(MaxSstStrings))
             throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
         m_at = 8;
-        std::vector<QString> strings;
-        strings.reserve(qMin<quint32>(declared, 65536));
-        while (strings.size() < declared) {
+        for (quint32 n = 0; n < declared; ++n) {
             if (!ensure())
                 break;
-            const int cch = u16(raw(bytes(2)));
-            const quint8 flags = quint8(bytes(1)[0]);
-            const int runs = (flags & 0x08) ? u16(raw(bytes(2))) : 0;
-            const quint32 ext = (flags & 0x04) ? u32(raw(bytes(4))) : 0;
+            const int cch = int(number(2));
+            const quint8 flags = quint8(number(1));
+            const int runs = (flags & 0x08) ? int(number(2)) : 0;
+            const quint32 ext = (flags & 0x04) ? quint32(number(4)) : 0;
             bool wide = flags & 0x01;
-            QString text;
-            text.reserve(cch);
-            while (text.size() < cch) {
+            char16_t* dst = texts.open(cch);
+            int done = 0;
+            while (done < cch) {
                 if (m_at == part().size) {
                     next();
                     if (part().size == 0)
@@ -134,17 +160,19 @@ public:
                     wide = part().p[m_at++] & 0x01;
                 }
                 const int width = wide ? 2 : 1;
-                const int take = qMin<int>(cch - text.size(), (part().size - m_at) / width);
+                const int take = qMin<int>(cch - done, (part().size - m_at) / width);
                 if (take == 0)
                     damaged("shared strings");
+                const uchar* src = part().p + m_at;
                 for (int i = 0; i < take; ++i)
-                    text.append(QChar(wide ? u16(part().p + m_at + 2 * i) : part().p[m_at + i]));
+                    dst[done + i] = wide ? u16(src + 2 * i) : src[i];
+
+                done += take;
                 m_at += take * width;
             }
+            texts.close();
             skip(4LL * runs + ext);
-            strings.push_back(std::move(text));
         }
-        return strings;
     }
 
 private:
@@ -164,16 +192,15 @@ private:
         }
         return true;
     }
-    QByteArray bytes(int n) {
-        QByteArray out;
-        while (out.size() < n) {
+    // A little-endian number of `n` bytes, which may run over into the next record.
+    quint32 number(int n) {
+        quint32 v = 0;
+        for (int i = 0; i < n; ++i) {
             if (m_at == part().size)
                 next();
-            const int take = qMin(n - int(out.size()), part().size - m_at);
-            out.append(reinterpret_cast<const char*>(part().p + m_at), take);
-            m_at += take;
+            v |= quint32(part().p[m_at++]) << (8 * i);
         }
-        return out;
+        return v;
     }
     void skip(qint64 n) {
         while (n > 0) {
@@ -226,32 +253,38 @@ QByteArray formatLetters(const QString& format) {
 
 class Rewriter {
 public:
-    explicit Rewriter(const QByteArray& stream) : m_records(splitRecords(stream)) {}
+    explicit Rewriter(QByteArray stream) : m_stream(std::move(stream)), m_reader(m_stream) {}
 
     CleanWorkbook run() {
         readGlobals();
         if (m_sheetOffset >= 0)
             readSheet();
+        m_stream.clear(); // everything needed is copied out: give the memory back early
         return build();
     }
 
 private:
     void readGlobals() {
-        if (m_records.empty() || m_records[0].type != Bof || m_records[0].size < 4)
+        Record bof;
+        if (!m_reader.next(bof) || bof.type != Bof || bof.size < 4)
             throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("not an Excel workbook"));
-        const quint16 version = u16(m_records[0].p);
+        m_globalsBof = QByteArray(reinterpret_cast<const char*>(bof.p), bof.size);
+        const quint16 version = u16(bof.p);
         if (version == 0x0600)
             m_biff = 8;
         else if (version == 0x0500)
             m_biff = 5;
         else
             throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("not an Excel 5.0 or later workbook"));
-        if (u16(m_records[0].p + 2) != 0x0005)
+        if (u16(bof.p + 2) != 0x0005)
             throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("no workbook globals"));
 
-        size_t i = 1;
-        for (; i < m_records.size() && m_records[i].type != EofRecord; ++i) {
-            const Record& r = m_records[i];
+        Record r;
+        while (true) {
+            if (!m_reader.next(r))
+                damaged("workbook globals cut short");
+            if (r.type == EofRecord)
+                break;
             switch (r.type) {
             case Filepass:
                 throw DbError(DbErrorCode::PasswordProtected,
@@ -280,19 +313,19 @@ private:
                 break;
             case Sst: {
                 std::vector<Record> parts{r};
-                while (i + 1 < m_records.size() && m_records[i + 1].type == Continue)
-                    parts.push_back(m_records[++i]);
-                if (m_biff == 8)
-                    m_strings = SstReader(std::move(parts)).read();
+                Record more;
+                while (m_reader.peek(more) && more.type == Continue) {
+                    parts.push_back(more);
+                    m_reader.next(more);
+                }
+                if (m_biff == 8 && m_strings.size() == 0)
+                    SstReader(std::move(parts)).read(m_strings);
                 break;
             }
             default:
                 break;
             }
         }
-        if (i == m_records.size())
-            damaged("workbook globals cut short");
-        m_globalsEnd = i;
     }
 
     void readFormat(const Record& r) {
@@ -300,7 +333,9 @@ private:
         if (m_biff == 8) {
             if (r.size < 2)
                 damaged("number format");
-            text = unicodeString(r.p + 2, r.size - 2);
+            TextTable one;
+            unicodeString(r.p + 2, r.size - 2, one);
+            text = one.at(0).toString();
         } else {
             if (r.size < 3 || 3 + r.p[2] > r.size)
                 damaged("number format");
@@ -337,18 +372,19 @@ private:
     }
 
     void readSheet() {
-        size_t j = m_globalsEnd + 1;
-        while (j < m_records.size() && !(m_records[j].type == Bof && m_records[j].offset == m_sheetOffset))
-            ++j;
-        if (j == m_records.size())
+        Record r;
+        do {
+            if (!m_reader.next(r) || r.offset > m_sheetOffset)
+                damaged("sheet not found");
+        } while (r.offset != m_sheetOffset);
+        if (r.type != Bof)
             damaged("sheet not found");
-        m_sheetBof = QByteArray(reinterpret_cast<const char*>(m_records[j].p), m_records[j].size);
+        m_sheetBof = QByteArray(reinterpret_cast<const char*>(r.p), r.size);
 
         int depth = 0;
         bool pendingString = false;
         quint16 pendRow = 0, pendCol = 0, pendXf = 0;
-        for (++j; j < m_records.size(); ++j) {
-            const Record& r = m_records[j];
+        while (m_reader.next(r)) {
             if (r.type == Bof) {
                 ++depth;
                 continue;
@@ -474,13 +510,12 @@ private:
             addCell(Label, reinterpret_cast<const uchar*>(label.constData()), int(label.size()));
             return;
         }
-        const QString s = unicodeString(text, avail);
         if (m_strings.size() >= size_t(MaxSstStrings))
             throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
         uchar cell[10];
         memcpy(cell, head, 6);
         qToLittleEndian<quint32>(quint32(m_strings.size()), cell + 6);
-        m_strings.push_back(s);
+        unicodeString(text, avail, m_strings);
         addCell(LabelSst, cell, 10);
     }
 
@@ -492,16 +527,39 @@ private:
         m_maxRow = qMax<int>(m_maxRow, row);
         m_maxCol = qMax<int>(m_maxCol, col);
         const quint32 key = quint32(row) << 8 | col;
-        QByteArray rec(4 + size, Qt::Uninitialized);
-        qToLittleEndian<quint16>(type, rec.data());
-        qToLittleEndian<quint16>(quint16(size), rec.data() + 2);
-        memcpy(rec.data() + 4, p, size);
-        // A later record for the same cell replaces the earlier one.
-        auto [it, fresh] = m_cellIndex.try_emplace(key, m_cells.size());
-        if (fresh)
-            m_cells.push_back(std::move(rec));
-        else
-            m_cells[it->second] = std::move(rec);
+        if (m_seen[key])
+            m_duplicates = true;
+        m_seen[key] = true;
+        ++m_cellCount;
+        const qsizetype at = m_cellData.size();
+        m_cellData.resize(at + 4 + size);
+        char* out = m_cellData.data() + at;
+        qToLittleEndian<quint16>(type, out);
+        qToLittleEndian<quint16>(quint16(size), out + 2);
+        memcpy(out + 4, p, size);
+    }
+
+    // A later record for the same cell replaces the earlier one (FreeXL would keep both and leak).
+    void dropOverwrittenCells() {
+        if (!m_duplicates)
+            return;
+        std::vector<qsizetype> starts;
+        for (qsizetype at = 0; at < m_cellData.size(); at += 4 + u16(raw(m_cellData) + at + 2))
+            starts.push_back(at);
+        std::vector<bool> kept(starts.size());
+        std::vector<bool> taken(m_seen.size());
+        for (size_t i = starts.size(); i-- > 0;) {
+            const uchar* p = raw(m_cellData) + starts[i] + 4;
+            const quint32 key = quint32(u16(p)) << 8 | u16(p + 2);
+            kept[i] = !taken[key];
+            taken[key] = true;
+        }
+        QByteArray out;
+        out.reserve(m_cellData.size());
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (kept[i])
+                out.append(m_cellData.constData() + starts[i], 4 + u16(raw(m_cellData) + starts[i] + 2));
+        m_cellData = out;
     }
 
     void append(QByteArray& out, quint16 type, const QByteArray& payload) {
@@ -514,51 +572,63 @@ private:
     // Every shared string whole inside one record, so that FreeXL never joins split strings;
     // the texts it cannot carry get stand-ins.
     void appendSst(QByteArray& out, CleanWorkbook& clean) {
-        QSet<QChar> firsts;
-        for (const QString& s : m_strings)
-            if (!s.isEmpty())
-                firsts.insert(s[0]);
+        // The stand-ins start with a private-use character that starts no real text.
+        std::vector<bool> firsts(0xF900 - 0xE000);
+        for (size_t i = 0; i < m_strings.size(); ++i) {
+            const QStringView s = m_strings.at(i);
+            if (!s.isEmpty() && s[0].unicode() >= 0xE000 && s[0].unicode() < 0xF900)
+                firsts[s[0].unicode() - 0xE000] = true;
+        }
         char16_t mark = 0xE000;
-        while (firsts.contains(QChar(mark)) && mark < 0xF8FF)
+        while (mark < 0xF900 && firsts[mark - 0xE000])
             ++mark;
-        if (firsts.contains(QChar(mark)))
+        if (mark == 0xF900)
             damaged("shared strings");
         clean.standInMark = QChar(mark);
 
-        QByteArray record(8, '\0');
+        QByteArray record;
+        record.reserve(MaxRecord);
+        record.resize(8);
         qToLittleEndian<quint32>(quint32(m_strings.size()), record.data());
         qToLittleEndian<quint32>(quint32(m_strings.size()), record.data() + 4);
         quint16 type = Sst;
         for (size_t i = 0; i < m_strings.size(); ++i) {
-            QString s = m_strings[i];
-            bool narrow = true;
-            for (QChar c : s)
-                narrow = narrow && c.unicode() < 0x100;
-            const int bytes = 3 + int(s.size()) * (narrow ? 1 : 2);
-            if (s.isEmpty() || bytes > MaxRecord - 8 || !s.isValidUtf16()) {
-                const QString standIn = QChar(mark) + QString::number(i);
-                clean.standIns.insert(standIn, s);
+            QStringView s = m_strings.at(i);
+            char16_t widest = 0;
+            bool surrogates = false;
+            for (QChar c : s) {
+                widest = qMax(widest, c.unicode());
+                surrogates = surrogates || c.isSurrogate();
+            }
+            bool narrow = widest < 0x100;
+            QString standIn;
+            if (s.isEmpty() || 3 + s.size() * (narrow ? 1 : 2) > MaxRecord - 8 ||
+                (surrogates && !s.isValidUtf16())) {
+                standIn = QChar(mark) + QString::number(i);
+                clean.standIns.insert(standIn, s.toString());
                 s = standIn;
                 narrow = false;
             }
-            QByteArray enc(3, '\0');
-            qToLittleEndian<quint16>(quint16(s.size()), enc.data());
-            enc[2] = narrow ? 0 : 1;
-            for (QChar c : s) {
-                if (narrow) {
-                    enc.append(char(c.unicode()));
-                } else {
-                    char w[2];
-                    qToLittleEndian<quint16>(c.unicode(), w);
-                    enc.append(w, 2);
-                }
-            }
-            if (record.size() + enc.size() > MaxRecord) {
+            const int bytes = 3 + int(s.size()) * (narrow ? 1 : 2);
+            if (record.size() + bytes > MaxRecord) {
                 append(out, type, record);
                 type = Continue;
-                record.clear();
+                record.resize(0);
             }
-            record.append(enc);
+            const qsizetype at = record.size();
+            record.resize(at + bytes);
+            char* p = record.data() + at;
+            qToLittleEndian<quint16>(quint16(s.size()), p);
+            p[2] = narrow ? 0 : 1;
+            p += 3;
+            for (QChar c : s) {
+                if (narrow) {
+                    *p++ = char(c.unicode());
+                } else {
+                    qToLittleEndian<quint16>(c.unicode(), p);
+                    p += 2;
+                }
+            }
         }
         append(out, type, record);
     }
@@ -568,7 +638,8 @@ private:
         clean.biffVersion = m_biff;
         clean.hasSheet = m_sheetOffset >= 0;
         QByteArray& out = clean.stream;
-        append(out, Bof, QByteArray(reinterpret_cast<const char*>(m_records[0].p), m_records[0].size));
+        out.reserve(qsizetype(m_strings.chars.size() * 2 + m_strings.size() * 3) + m_cellData.size() + 65536);
+        append(out, Bof, m_globalsBof);
         // BIFF5 text is in the code page the file names, Windows-1254 when it names none; BIFF8
         // text is UTF-16 whatever the record says.
         quint16 codepage = m_biff == 8 ? 1200 : (m_codepage && m_codepage != 1200 ? m_codepage : 1254);
@@ -598,8 +669,9 @@ private:
 
         qToLittleEndian<quint32>(quint32(out.size()), out.data() + sheetEntry);
         append(out, Bof, m_sheetBof);
-        const qint64 rows = m_cells.empty() ? 0 : m_maxRow + 1;
-        const qint64 cols = m_cells.empty() ? 0 : m_maxCol + 1;
+        dropOverwrittenCells();
+        const qint64 rows = m_cellCount == 0 ? 0 : m_maxRow + 1;
+        const qint64 cols = m_cellCount == 0 ? 0 : m_maxCol + 1;
         clean.cellSlots = rows * cols;
         if (clean.cellSlots > MaxCellSlots)
             throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
@@ -616,13 +688,14 @@ private:
             }
             append(out, Dimension, dim);
         }
-        for (const QByteArray& c : m_cells)
-            out.append(c);
+        out.append(m_cellData);
         append(out, EofRecord, {});
         return clean;
     }
 
-    std::vector<Record> m_records;
+    QByteArray m_stream;
+    RecordReader m_reader;
+    QByteArray m_globalsBof;
     int m_biff = 8;
     quint16 m_codepage = 0;
     quint16 m_datemode = 0;
@@ -632,18 +705,19 @@ private:
     qint64 m_sheetOffset = -1;
     QByteArray m_boundsheet;
     QByteArray m_sheetBof;
-    size_t m_globalsEnd = 0;
-    std::vector<QString> m_strings;
-    std::vector<QByteArray> m_cells;
-    std::unordered_map<quint32, size_t> m_cellIndex;
+    TextTable m_strings;
+    QByteArray m_cellData;
+    qint64 m_cellCount = 0;
+    std::vector<bool> m_seen = std::vector<bool>(size_t(65536) * MaxColumns);
+    bool m_duplicates = false;
     int m_maxRow = 0;
     int m_maxCol = 0;
 };
 
 } // namespace
 
-CleanWorkbook rewriteForFreeXL(const QByteArray& workbookStream) {
-    return Rewriter(workbookStream).run();
+CleanWorkbook rewriteForFreeXL(QByteArray workbookStream) {
+    return Rewriter(std::move(workbookStream)).run();
 }
 
 } // namespace brelunda

@@ -22,6 +22,6 @@ struct CleanWorkbook {
 
 // Throws DbError: NotAWorkbook (no BIFF5/BIFF8 workbook globals), PasswordProtected (encrypted),
 // Damaged (records cut short or inconsistent), EngineFailed (larger than FreeXL can hold).
-CleanWorkbook rewriteForFreeXL(const QByteArray& workbookStream);
+CleanWorkbook rewriteForFreeXL(QByteArray workbookStream);
 
 } // namespace brelunda

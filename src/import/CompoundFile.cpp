@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QBuffer>
 #include <QtEndian>
 #include <set>
 
@@ -31,7 +32,7 @@ void put32(QByteArray& b, qint64 at, quint32 v) {
 
 } // namespace
 
-CompoundFile::CompoundFile(const QByteArray& bytes) : m_bytes(bytes) {
+CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes)) {
     if (m_bytes.size() < 512 || !m_bytes.startsWith(QByteArray::fromRawData(Signature, 8)))
         throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("not an Excel workbook"));
     const quint16 shift = qFromLittleEndian<quint16>(m_bytes.constData() + 0x1E);
@@ -192,13 +193,11 @@ QByteArray CompoundFile::stream(const QString& name) const {
     return readChain(e->start, e->size, false);
 }
 
-QByteArray CompoundFile::withSingleStream(const QString& name, const QByteArray& data) {
+bool CompoundFile::writeSingleStream(QIODevice& device, const QString& name, const QByteArray& data) {
     constexpr int ss = 4096;
     constexpr int perFat = ss / 4;
-    QByteArray payload = data;
-    if (payload.size() < 4096)
-        payload.append(QByteArray(4096 - payload.size(), '\0'));
-    const qint64 dataSectors = (payload.size() + ss - 1) / ss;
+    const qint64 size = qMax<qint64>(data.size(), 4096);
+    const qint64 dataSectors = (size + ss - 1) / ss;
     qint64 fatSectors = 1;
     while (fatSectors * perFat < fatSectors + 1 + dataSectors)
         ++fatSectors;
@@ -208,7 +207,7 @@ QByteArray CompoundFile::withSingleStream(const QString& name, const QByteArray&
     // Sectors: the FAT, then the directory, then the stream.
     const qint64 dirSector = fatSectors;
     const qint64 firstData = dirSector + 1;
-    QByteArray out(qsizetype((1 + firstData + dataSectors) * ss), '\0');
+    QByteArray out(qsizetype((1 + firstData) * ss), '\0');
     memcpy(out.data(), Signature, 8);
     put16(out, 0x18, 0x3E);
     put16(out, 0x1A, 4);
@@ -239,7 +238,7 @@ QByteArray CompoundFile::withSingleStream(const QString& name, const QByteArray&
 
     const qint64 dirAt = (dirSector + 1) * ss;
     auto writeEntry = [&](int index, const QString& entryName, quint8 type, quint32 child, quint32 start,
-                          quint64 size) {
+                          quint64 entrySize) {
         const qint64 at = dirAt + qint64(index) * DirEntrySize;
         const QString n = entryName.left(31);
         for (int k = 0; k < n.size(); ++k)
@@ -251,18 +250,27 @@ QByteArray CompoundFile::withSingleStream(const QString& name, const QByteArray&
         put32(out, at + 0x48, NoStream);
         put32(out, at + 0x4C, child);
         put32(out, at + 0x74, start);
-        put32(out, at + 0x78, quint32(size));
-        put32(out, at + 0x7C, quint32(size >> 32));
+        put32(out, at + 0x78, quint32(entrySize));
+        put32(out, at + 0x7C, quint32(entrySize >> 32));
     };
     writeEntry(0, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
-    writeEntry(1, name, 2, NoStream, quint32(firstData), quint64(payload.size()));
+    writeEntry(1, name, 2, NoStream, quint32(firstData), quint64(size));
     for (int i = 2; i < ss / DirEntrySize; ++i) {
         const qint64 at = dirAt + qint64(i) * DirEntrySize;
         put32(out, at + 0x44, NoStream);
         put32(out, at + 0x48, NoStream);
         put32(out, at + 0x4C, NoStream);
     }
-    memcpy(out.data() + (firstData + 1) * ss, payload.constData(), payload.size());
+    const qint64 padding = dataSectors * ss - data.size();
+    return device.write(out) == out.size() && device.write(data) == data.size() &&
+           device.write(QByteArray(qsizetype(padding), '\0')) == padding;
+}
+
+QByteArray CompoundFile::withSingleStream(const QString& name, const QByteArray& data) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    writeSingleStream(buffer, name, data);
     return out;
 }
 

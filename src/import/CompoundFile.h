@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <vector>
 
@@ -12,13 +13,15 @@ namespace brelunda {
 // compound file, Damaged when its sector chains or directory are broken or cut short.
 class CompoundFile {
 public:
-    explicit CompoundFile(const QByteArray& bytes);
+    explicit CompoundFile(QByteArray bytes);
 
     bool hasStream(const QString& name) const;    // name compared without letter case
     QByteArray stream(const QString& name) const; // Damaged when missing or unreadable
 
     // A version-4 compound file (4096-byte sectors) holding `data` as the one stream `name`,
-    // padded to the mini-stream cut-off so that it is always a regular stream.
+    // padded to the mini-stream cut-off so that it is always a regular stream. Written straight
+    // to `out` (false when a write fails) or returned whole.
+    static bool writeSingleStream(QIODevice& out, const QString& name, const QByteArray& data);
     static QByteArray withSingleStream(const QString& name, const QByteArray& data);
 
 private:

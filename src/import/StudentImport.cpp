@@ -6,6 +6,7 @@
 #include "RunStateError.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace brelunda {
 
@@ -19,7 +20,9 @@ QString numberText(double v) {
         return QStringLiteral("0");
     if (v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qint64(v));
-    return QString::number(v, 'G', 15);
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%.15G", v);
+    return QString::fromLatin1(text, n);
 }
 
 // "YYYY-MM-DD" -> "DD.MM.YYYY"
@@ -108,25 +111,44 @@ QString rightAligned(const QString& text, bool emptyCell, int kind, const RunSta
 StudentImport::StudentImport(ImportChoices choices, const RunState& state)
     : m_choices(std::move(choices)), m_state(state) {}
 
-void StudentImport::store(Recordset& students, int column, const QString& target, const WorkbookCell& cell,
-                          bool textColumn) const {
-    QString text = cellText(cell, textColumn);
-    if (target.left(6) == QStringLiteral("Kapama"))
-        text = coverFlag(text);
-    else if (column < RightAlignRows && m_choices.mapping[column].rightAlign)
-        text = rightAligned(text, cell.isEmpty(), fieldKindOf(target), m_state);
-    attempt([&] { students.setValue(target, text); });
-}
-
 int StudentImport::run(const Workbook& sheet, Recordset& students) const {
+    // What each mapped column does, worked out once: the AnaKod position it writes (-1: none
+    // such), whether it is a cover flag, and the field kind it right-aligns to (0: none).
+    struct Target {
+        int position = -1;
+        bool cover = false;
+        int alignKind = 0;
+        bool textColumn = false;
+    };
     const int columns = qMin(sheet.columnCount(), MappingRowCount);
-    std::vector<bool> textColumn(columns);
-    for (int k = 0; k < columns; ++k)
-        textColumn[k] = sheet.isTextColumn(k);
-    const bool photo = !m_choices.photoTarget.isEmpty() && !m_choices.photoColumn.isEmpty();
-    const bool barcode = !m_choices.barcodeTarget.isEmpty() && !m_choices.barcodeColumn.isEmpty();
-    const int photoColumn = photo ? sheet.columnPosition(m_choices.photoColumn) : -1;
-    const int barcodeColumn = barcode ? sheet.columnPosition(m_choices.barcodeColumn) : -1;
+    std::vector<Target> targets(columns);
+    for (int k = 0; k < columns; ++k) {
+        const MappingRow& m = m_choices.mapping[k];
+        if (m.target.isEmpty())
+            continue;
+        attempt([&] { targets[k].position = students.fieldPosition(m.target); });
+        targets[k].cover = m.target.left(6) == QStringLiteral("Kapama");
+        if (!targets[k].cover && k < RightAlignRows && m.rightAlign)
+            targets[k].alignKind = fieldKindOf(m.target);
+        targets[k].textColumn = sheet.isTextColumn(k);
+    }
+    int photoColumn = -1, photoTarget = -1, barcodeColumn = -1, barcodeTarget = -1;
+    if (!m_choices.photoTarget.isEmpty() && !m_choices.photoColumn.isEmpty()) {
+        photoColumn = sheet.columnPosition(m_choices.photoColumn);
+        attempt([&] { photoTarget = students.fieldPosition(m_choices.photoTarget); });
+    }
+    if (!m_choices.barcodeTarget.isEmpty() && !m_choices.barcodeColumn.isEmpty()) {
+        barcodeColumn = sheet.columnPosition(m_choices.barcodeColumn);
+        attempt([&] { barcodeTarget = students.fieldPosition(m_choices.barcodeTarget); });
+    }
+
+    // Every column of a new row starts as " ". A mapped column gets its blank only when its own
+    // write is refused before any other write reached it, which leaves the same row.
+    std::vector<char> mapped(size_t(students.fieldCount()), 0);
+    for (const Target& t : targets)
+        if (t.position >= 0)
+            mapped[size_t(t.position)] = 1;
+    std::vector<char> written;
 
     int stored = 0;
     for (int r = 0; r < sheet.recordCount(); ++r) {
@@ -134,21 +156,32 @@ int StudentImport::run(const Workbook& sheet, Recordset& students) const {
             break;
         students.addNew();
         for (int f = 0; f < students.fieldCount(); ++f)
-            attempt([&] { students.setValue(f, Blank); });
+            if (!mapped[size_t(f)])
+                attempt([&] { students.setValue(f, Blank); });
+        written.assign(mapped.size(), 0);
         for (int k = 0; k < columns; ++k) {
-            const QString& target = m_choices.mapping[k].target;
-            if (!target.isEmpty())
-                store(students, k, target, sheet.cell(r, k), textColumn[k]);
+            const Target& t = targets[k];
+            if (t.position < 0)
+                continue;
+            const WorkbookCell cell = sheet.cell(r, k);
+            QString text = cellText(cell, t.textColumn);
+            if (t.cover)
+                text = coverFlag(text);
+            else if (t.alignKind)
+                text = rightAligned(text, cell.isEmpty(), t.alignKind, m_state);
+            if (attempt([&] { students.setValue(t.position, text); }))
+                written[size_t(t.position)] = 1;
+            else if (!written[size_t(t.position)])
+                attempt([&] { students.setValue(t.position, Blank); });
         }
-        if (photoColumn >= 0) {
+        if (photoColumn >= 0 && photoTarget >= 0) {
             const WorkbookCell key = sheet.cell(r, photoColumn);
-            attempt([&] {
-                students.setValue(m_choices.photoTarget, key.isEmpty() ? DbValue() : DbValue(valueText(key)));
-            });
+            attempt(
+                [&] { students.setValue(photoTarget, key.isEmpty() ? DbValue() : DbValue(valueText(key))); });
         }
-        if (barcodeColumn >= 0) {
+        if (barcodeColumn >= 0 && barcodeTarget >= 0) {
             if (const auto text = barcodeText(valueText(sheet.cell(r, barcodeColumn))))
-                attempt([&] { students.setValue(m_choices.barcodeTarget, *text); });
+                attempt([&] { students.setValue(barcodeTarget, *text); });
         }
         students.update();
         ++stored;

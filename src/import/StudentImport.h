@@ -56,9 +56,6 @@ public:
     static void inOneTransaction(Database& db, const std::function<void()>& steps);
 
 private:
-    void store(Recordset& students, int column, const QString& target, const WorkbookCell& cell,
-               bool textColumn) const;
-
     ImportChoices m_choices;
     const RunState& m_state;
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <freexl.h>
+#include <sys/mman.h>
 
 namespace brelunda {
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr qint64 MaxFileSize = 512LL * 1024 * 1024;
 
-QByteArray workbookStream(const QByteArray& bytes) {
-    const CompoundFile file(bytes);
+QByteArray workbookStream(QByteArray bytes) {
+    const CompoundFile file(std::move(bytes));
     if (file.hasStream(QStringLiteral("EncryptionInfo")) ||
         file.hasStream(QStringLiteral("EncryptedPackage")))
         throw DbError(DbErrorCode::PasswordProtected, QStringLiteral("workbook is password-protected"));
@@ -27,17 +28,9 @@ QByteArray workbookStream(const QByteArray& bytes) {
     throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("not an Excel workbook"));
 }
 
-// FreeXL reads only from a path and trusts the compound file it finds there, so it is handed a
-// fresh compound file that holds nothing but the checked workbook stream.
-const void* openWithFreeXL(const QByteArray& stream) {
-    QTemporaryFile file;
-    if (!file.open())
-        throw DbError(DbErrorCode::EngineFailed, QStringLiteral("cannot write a temporary file"));
-    const QByteArray compound = CompoundFile::withSingleStream(QStringLiteral("Workbook"), stream);
-    if (file.write(compound) != compound.size() || !file.flush())
-        throw DbError(DbErrorCode::EngineFailed, QStringLiteral("cannot write a temporary file"));
+const void* freexlOpen(const QString& path) {
     const void* handle = nullptr;
-    const int rc = freexl_open(QFile::encodeName(file.fileName()).constData(), &handle);
+    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (rc == FREEXL_OK)
         return handle;
     if (handle)
@@ -45,6 +38,27 @@ const void* openWithFreeXL(const QByteArray& stream) {
     if (rc == FREEXL_INSUFFICIENT_MEMORY)
         throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
     throw DbError(DbErrorCode::Damaged, QStringLiteral("damaged workbook (FreeXL error %1)").arg(rc));
+}
+
+// FreeXL reads only from a path and trusts the compound file it finds there, so it is handed a
+// fresh compound file that holds nothing but the checked workbook stream: in memory where the
+// system allows (a memory file named through /proc), else in a temporary file.
+const void* openWithFreeXL(QByteArray& stream) {
+    const int fd = memfd_create("brelunda-workbook", MFD_CLOEXEC);
+    if (fd >= 0) {
+        QFile memory;
+        if (memory.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
+            CompoundFile::writeSingleStream(memory, QStringLiteral("Workbook"), stream) && memory.flush()) {
+            stream.clear();
+            return freexlOpen(QStringLiteral("/proc/self/fd/%1").arg(fd));
+        }
+    }
+    QTemporaryFile file;
+    if (!file.open() || !CompoundFile::writeSingleStream(file, QStringLiteral("Workbook"), stream) ||
+        !file.flush())
+        throw DbError(DbErrorCode::EngineFailed, QStringLiteral("cannot write a temporary file"));
+    stream.clear();
+    return freexlOpen(file.fileName());
 }
 
 } // namespace
@@ -60,16 +74,18 @@ std::unique_ptr<Workbook> Workbook::open(const QString& path) {
     return fromBytes(file.readAll());
 }
 
-std::unique_ptr<Workbook> Workbook::fromBytes(const QByteArray& bytes) {
-    CleanWorkbook clean = rewriteForFreeXL(workbookStream(bytes));
+std::unique_ptr<Workbook> Workbook::fromBytes(QByteArray bytes) {
+    CleanWorkbook clean = rewriteForFreeXL(workbookStream(std::move(bytes)));
     if (!clean.hasSheet)
         throw DbError(DbErrorCode::TableMissing, QStringLiteral("workbook has no worksheet"));
     std::unique_ptr<Workbook> book(new Workbook);
     book->m_biff = clean.biffVersion;
     book->m_standInMark = clean.standInMark;
     book->m_standIns = std::move(clean.standIns);
+    for (auto it = book->m_standIns.cbegin(); it != book->m_standIns.cend(); ++it)
+        if (it.value().isEmpty())
+            book->m_emptyStandIns.insert(it.key().toUtf8());
     book->m_handle = openWithFreeXL(clean.stream);
-    clean.stream.clear();
 
     unsigned short columns = 0;
     if (freexl_select_active_worksheet(book->m_handle, 0) != FREEXL_OK ||
@@ -86,7 +102,7 @@ std::unique_ptr<Workbook> Workbook::fromBytes(const QByteArray& bytes) {
             name = head.text;
         book->m_names.append(name.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : name);
         for (unsigned r = 1; r < book->m_rows && !book->m_textColumn[c]; ++r)
-            book->m_textColumn[c] = book->sheetCell(r, c).type == WorkbookCell::Type::Text;
+            book->m_textColumn[c] = book->typeAt(r, c) == WorkbookCell::Type::Text;
     }
     return book;
 }
@@ -124,10 +140,42 @@ WorkbookCell Workbook::cell(int record, int column) const {
 }
 
 bool Workbook::recordIsEmpty(int record) const {
+    if (record < 0 || record >= recordCount())
+        throw DbError(DbErrorCode::NoCurrentRow, QStringLiteral("no record %1").arg(record));
     for (int c = 0; c < m_columns; ++c)
-        if (!cell(record, c).isEmpty())
+        if (typeAt(unsigned(record) + 1, c) != WorkbookCell::Type::Empty)
             return false;
     return true;
+}
+
+WorkbookCell::Type Workbook::typeAt(unsigned row, int column) const {
+    FreeXL_CellValue v;
+    if (freexl_get_cell_value(m_handle, row, static_cast<unsigned short>(column), &v) != FREEXL_OK)
+        return WorkbookCell::Type::Empty;
+    switch (v.type) {
+    case FREEXL_CELL_INT:
+        return WorkbookCell::Type::Integer;
+    case FREEXL_CELL_DOUBLE:
+        return WorkbookCell::Type::Double;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT: {
+        const char* text = v.value.text_value;
+        if (!text || !*text)
+            return WorkbookCell::Type::Empty;
+        if (!m_emptyStandIns.isEmpty() &&
+            m_emptyStandIns.contains(QByteArray::fromRawData(text, qstrlen(text))))
+            return WorkbookCell::Type::Empty;
+        return WorkbookCell::Type::Text;
+    }
+    case FREEXL_CELL_DATE:
+        return WorkbookCell::Type::Date;
+    case FREEXL_CELL_DATETIME:
+        return WorkbookCell::Type::DateTime;
+    case FREEXL_CELL_TIME:
+        return WorkbookCell::Type::Time;
+    default:
+        return WorkbookCell::Type::Empty;
+    }
 }
 
 WorkbookCell Workbook::sheetCell(unsigned row, int column) const {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -28,7 +29,7 @@ struct WorkbookCell {
 class Workbook {
 public:
     static std::unique_ptr<Workbook> open(const QString& path);
-    static std::unique_ptr<Workbook> fromBytes(const QByteArray& bytes);
+    static std::unique_ptr<Workbook> fromBytes(QByteArray bytes);
     ~Workbook();
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -49,6 +50,7 @@ public:
 private:
     Workbook() = default;
     WorkbookCell sheetCell(unsigned row, int column) const;
+    WorkbookCell::Type typeAt(unsigned row, int column) const; // without decoding any text
 
     const void* m_handle = nullptr;
     int m_biff = 8;
@@ -58,6 +60,7 @@ private:
     std::vector<bool> m_textColumn;
     QChar m_standInMark;
     QHash<QString, QString> m_standIns;
+    QSet<QByteArray> m_emptyStandIns; // UTF-8 stand-ins of empty texts
 };
 
 } // namespace brelunda

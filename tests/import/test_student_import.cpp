@@ -213,14 +213,16 @@ void TestStudentImport::refusedWritesAreSkipped() {
     f.choices.mapping[1].target = QStringLiteral("Adres");
     f.choices.mapping[2].target = QStringLiteral("Kapama1"); // no such column: skipped
     f.choices.mapping[3].target = QStringLiteral("Soyad");
+    f.choices.mapping[4].target = QStringLiteral("Soyad");
     BiffBuilder b;
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 5; ++c)
         b.text(0, c, QStringLiteral("S%1").arg(c));
     const QString long51(51, u'ş');
     b.text(1, 0, long51);
     b.text(1, 1, long51);
     b.text(1, 2, QStringLiteral("A"));
     b.text(1, 3, QStringLiteral("Kaya"));
+    b.text(1, 4, long51); // refused: the earlier column's value stays
     QCOMPARE(f.import(b), 1);
     const StoredRow row = storedRows(*f.db).at(0);
     QCOMPARE(row["Ad"], QStringLiteral(" "));
