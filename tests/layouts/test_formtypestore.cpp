@@ -382,6 +382,13 @@ void TestFormTypeStore::roundTripOfAFullLayout() {
     QCOMPARE(stored(Sabit2Table, QStringLiteral("001"), 20), QStringLiteral("0"));
     QCOMPARE(stored(Sabit2Table, QStringLiteral("001"), 21), QStringLiteral("8"));
     QCOMPARE(stored(Sabit3Table, QStringLiteral("001"), QStringLiteral("ResimGen")), QStringLiteral("3,25"));
+
+    // The reloaded form type goes on to Step 2.
+    w->button(QStringLiteral("Command5"))->click();
+    QCOMPARE(state.CurrentFormTypeCode, QStringLiteral("001"));
+    QCOMPARE(int(state.TextFieldCount), 20);
+    QCOMPARE(state.FieldTable[1][0], Cell(QStringLiteral("TC")));
+    QCOMPARE(state.FieldTable[38][0], Cell(FieldKindList().at(37)));
 }
 
 void TestFormTypeStore::loadingEmptiesTheEditorButFontsAndPhoto() {
