@@ -39,6 +39,8 @@ public:
     void setCapacityHandler(CapacityHandler handler) { m_capacityHandler = std::move(handler); }
     void forgetCapacityReports() { m_reportedSheets.clear(); }
     static QString capacityMessage(int sheetNumber);
+    // How many picture files were decoded so far (covers and photos are cached).
+    int pictureDecodes() const { return m_pictures.decodeCount(); }
 
     // The photo file of `key` in `folder`: the folder, one separator unless it ends in one ("\" or
     // "/"), the key, ".jpg"; built with "/". Empty (no photo) for an empty key or one that holds a
