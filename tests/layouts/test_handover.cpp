@@ -212,7 +212,7 @@ void TestHandOver::emptyCodeOrPathOpensNothing() {
 void TestHandOver::opensStepTwoBesideStepOne() {
     frmPencere* w = open();
     choose(w, {"TC"}, {});
-    QTest::keyClick(w->Text1(0), Qt::Key_Return);
+    QTest::keyClick(w->Combo2(), Qt::Key_Return);
     Step2Window* next = step2();
     QVERIFY(next->isLoaded());
     QVERIFY(next->form()->isVisible());
