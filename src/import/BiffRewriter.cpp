@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <vector>
 
 namespace brelunda {
@@ -35,6 +36,7 @@ enum RecordType : quint16 {
 constexpr int MaxRecord = 8224;
 constexpr int MaxColumns = 256;
 constexpr int MaxSstStrings = 1024 * 1024;
+constexpr double LastDate = 2958466; // 10000-01-01 as a 1900-based serial
 // FreeXL refuses a sheet whose cell table (16 bytes a cell) exceeds 256 MiB.
 constexpr qint64 MaxCellSlots = 256LL * 1024 * 1024 / 16;
 
@@ -519,7 +521,55 @@ private:
         addCell(LabelSst, cell, 10);
     }
 
+    // Whether XF `xf` shows its number as a date or time, the way FreeXL decides it.
+    bool dateFormatted(quint16 xf) {
+        if (m_dateXf.empty() && !m_xfSizes.empty()) {
+            std::vector<quint16> custom;
+            for (const QByteArray& f : m_formats)
+                custom.push_back(u16(raw(f)));
+            qsizetype at = 0;
+            for (int size : m_xfSizes) {
+                const quint16 format = u16(raw(m_xfs) + at + 2);
+                const bool builtin = (format >= 14 && format <= 22) || (format >= 45 && format <= 47);
+                m_dateXf.push_back(builtin ||
+                                   std::find(custom.begin(), custom.end(), format) != custom.end());
+                at += size;
+            }
+        }
+        return xf < m_dateXf.size() && m_dateXf[xf];
+    }
+
     void addCell(quint16 type, const uchar* p, int size) {
+        if (type == Number || type == Rk) {
+            // FreeXL counts a date out day by day: a date format on a number beyond the last date
+            // there is (9999-12-31) would hold it for minutes, so such a cell is read as the
+            // plain number it is.
+            double value = 0;
+            if (type == Number) {
+                value = qFromLittleEndian<double>(p + 6);
+            } else {
+                const quint32 rk = u32(p + 6);
+                if (rk & 0x02) {
+                    value = double(qint32(rk) >> 2);
+                } else {
+                    const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+                    memcpy(&value, &bits, sizeof value);
+                }
+                if (rk & 0x01)
+                    value /= 100;
+            }
+            if (!(value >= 0 && value < LastDate) && dateFormatted(u16(p + 4))) {
+                uchar plain[14];
+                memcpy(plain, p, size_t(size));
+                qToLittleEndian<quint16>(0xFFFF, plain + 4);
+                storeCell(type, plain, size);
+                return;
+            }
+        }
+        storeCell(type, p, size);
+    }
+
+    void storeCell(quint16 type, const uchar* p, int size) {
         const quint16 row = u16(p);
         const quint16 col = u16(p + 2);
         if (col >= MaxColumns)
@@ -702,6 +752,7 @@ private:
     std::vector<QByteArray> m_formats;
     QByteArray m_xfs;
     std::vector<int> m_xfSizes;
+    std::vector<bool> m_dateXf;
     qint64 m_sheetOffset = -1;
     QByteArray m_boundsheet;
     QByteArray m_sheetBof;

@@ -108,13 +108,15 @@ void TestWorkbook::cellTexts_data() {
     QTest::newRow("formula never calculated") << 14 << " ";
     QTest::newRow("16 digits") << 15 << "1.23456789012346E+15";
     QTest::newRow("negative zero") << 16 << "0";
+    QTest::newRow("date format beyond the last date") << 17 << "2000000000";
+    QTest::newRow("date format on a negative number") << 18 << "-5";
 }
 
 void TestWorkbook::cellTexts() {
     QFETCH(int, column);
     QFETCH(QString, expected);
     BiffBuilder b;
-    for (int c = 0; c <= 16; ++c)
+    for (int c = 0; c <= 18; ++c)
         b.text(0, c, QStringLiteral("C%1").arg(c));
     b.number(1, 0, 42);
     b.number(1, 1, 12345678901.0);
@@ -132,6 +134,8 @@ void TestWorkbook::cellTexts() {
     b.formulaNoResult(1, 14);
     b.number(1, 15, 1234567890123456.0);
     b.number(1, 16, -0.0);
+    b.number(1, 17, 2e9, 16);
+    b.number(1, 18, -5, 16);
     const auto book = Workbook::fromBytes(b.file());
     QCOMPARE(cellText(book->cell(0, column), book->isTextColumn(column)), expected);
 }
