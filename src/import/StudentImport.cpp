@@ -5,8 +5,8 @@
 #include "Numbers.h"
 #include "RunStateError.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace brelunda {
 
@@ -20,9 +20,12 @@ QString numberText(double v) {
         return QStringLiteral("0");
     if (v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qint64(v));
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%.15G", v);
-    return QString::fromLatin1(text, n);
+    // Fifteen significant digits, with a point whatever the locale (printf would follow it).
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15).ptr;
+    QString out = QString::fromLatin1(text, end - text);
+    out.replace(u'e', u'E');
+    return out;
 }
 
 // "YYYY-MM-DD" -> "DD.MM.YYYY"

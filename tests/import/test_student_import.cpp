@@ -68,6 +68,7 @@ private slots:
     void everyColumnStartsBlank();
     void refusedWritesAreSkipped();
     void laterWritesWin();
+    void longTextsAreNotTakenFromTheirNeighbours();
     void photoKey();
     void barcode();
     void producersGiveIdenticalRows();
@@ -253,6 +254,20 @@ void TestStudentImport::laterWritesWin() {
     QCOMPARE(rows[1]["Ad"], QStringLiteral(" ")); // the later column's empty cell wins too
     // A Turkish letter gives no barcode: the mapped value stays.
     QCOMPARE(rows[1]["Barkod"], QStringLiteral("Ayşe"));
+}
+
+void TestStudentImport::longTextsAreNotTakenFromTheirNeighbours() {
+    Fixture f;
+    for (int k = 0; k < 4; ++k)
+        f.choices.mapping[k].target = QStringList({"Ad", "Adres", "Soyad", "eposta"})[k];
+    QCOMPARE(f.import(*Workbook::open(fixture("long_text.xls"))), 2);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows[0]["Ad"], QStringLiteral("Ali"));
+    QCOMPARE(rows[0]["Adres"], QStringLiteral(" ")); // 320 characters do not fit
+    QCOMPARE(rows[0]["Soyad"], QStringLiteral("Kaya"));
+    QCOMPARE(rows[0]["eposta"], QStringLiteral(" "));
+    QCOMPARE(rows[1]["Adres"], QString(255, u'x'));
+    QCOMPARE(rows[1]["Soyad"], QStringLiteral("Demir"));
 }
 
 void TestStudentImport::photoKey() {

@@ -225,6 +225,10 @@ void TestWorkbook::headerOnly() {
     const auto book = Workbook::open(fixture("header_only.xls"));
     QCOMPARE(book->columnNames(), QStringList({"TC", "Ad"}));
     QCOMPARE(book->recordCount(), 0);
+
+    const auto empty = Workbook::fromBytes(BiffBuilder().file());
+    QCOMPARE(empty->columnCount(), 0);
+    QCOMPARE(empty->recordCount(), 0);
 }
 
 void TestWorkbook::widestAndLongestSheets() {
