@@ -2,6 +2,7 @@
 
 #include "AnaKodTable.h"
 #include "Attempt.h"
+#include "FormTypeRow.h"
 #include "Numbers.h"
 #include "ProgramFolder.h"
 #include "StudentImport.h"
@@ -76,16 +77,6 @@ Recordset& Step2Session::sabit() const {
     return *SabitRecordset;
 }
 
-bool seekFormType(Recordset& table, const QString& code) {
-    bool found = false;
-    attempt([&] {
-        table.setIndex(SecKodIndex);
-        table.seek(code);
-        found = !table.noMatch();
-    });
-    return found;
-}
-
 CodingRun::CodingRun(Step2Session& session, const Step2Values& values, RunState& state)
     : m_session(session), m_values(values), m_state(state) {}
 
@@ -126,7 +117,7 @@ void CodingRun::fillFromSavedLayout() {
     if (!m_session.SabitRecordset)
         return;
     Recordset& sabit = *m_session.SabitRecordset;
-    if (!seekFormType(sabit, m_state.CurrentFormTypeCode))
+    if (!findFormTypeRow(sabit, m_state.CurrentFormTypeCode))
         return;
     const int textRows = std::clamp<int>(m_state.TextFieldCount, 0, MaxTextRows);
     fillTextRows(sabit, textRows);
@@ -182,7 +173,7 @@ void CodingRun::savePhotoAndBarcode() {
     std::unique_ptr<Recordset> sabit3;
     if (!attempt([&] { sabit3 = m_session.db().openTable(Sabit3Table); }))
         return;
-    if (!seekFormType(*sabit3, m_state.CurrentFormTypeCode))
+    if (!findFormTypeRow(*sabit3, m_state.CurrentFormTypeCode))
         return;
     editRow(*sabit3, [&] {
         attempt([&] { sabit3->setValue(QStringLiteral("ResimExc"), m_values.PhotoColumn); });
@@ -223,12 +214,12 @@ void CodingRun::setHeadingFlagsAndFonts() {
     std::unique_ptr<Recordset> sabit2;
     if (!attempt([&] { sabit2 = m_session.db().openTable(Sabit2Table); }))
         return;
-    if (!seekFormType(*sabit2, m_state.CurrentFormTypeCode))
+    if (!findFormTypeRow(*sabit2, m_state.CurrentFormTypeCode))
         return;
     for (int i = 1; i <= MaxTextRows; ++i) {
-        if (const DbValue flag = read(*sabit2, i))
+        if (const DbValue flag = read(*sabit2, Sabit2Pos::Cek1 - 1 + i))
             m_state.CodingHeadingFlag[i] = Cell(*flag);
-        const DbValue font = read(*sabit2, MaxTextRows + i);
+        const DbValue font = read(*sabit2, Sabit2Pos::Font1 - 1 + i);
         const double size = font ? leadingNumber(*font) : 0;
         m_state.FieldTable[i][4] = Cell(size == 0 ? DefaultFontSize : size);
     }

@@ -44,10 +44,6 @@ struct Step2Values {
     QString BarcodeTarget;                        // Combo1(33)
 };
 
-// Positions the table on the row of form type `code` through its "Sec_Kod" index. Returns false
-// when the row is missing or the table cannot be searched.
-bool seekFormType(Recordset& table, const QString& code);
-
 // The coding run behind "Yazdır": reopens the workbook, rebuilds AnaKod, rebuilds FieldTable from
 // the form type's saved layout (positions in twips from centimetre text), saves the offsets, the
 // mapping and the photo and barcode choices, imports the students and sets the print offsets,

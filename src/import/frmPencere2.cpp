@@ -1,8 +1,10 @@
 #include "frmPencere2.h"
 
 #include "Attempt.h"
+#include "ComboText.h"
 #include "ControlBuilder.h"
 #include "Dialogs.h"
+#include "FormTypeRow.h"
 #include "ProgramFolder.h"
 #include "RunState.h"
 #include "TableLayouts.h"
@@ -93,17 +95,6 @@ const DesignTable& design() {
         return t;
     }();
     return table;
-}
-
-// A drop-down list of field names is set by its text: the entry with that text (letter case
-// ignored) becomes selected; a text that names no entry leaves the choice unchanged.
-void selectByText(QComboBox* combo, const QString& text) {
-    for (int i = 0; i < combo->count(); ++i) {
-        if (equalsIgnoringCase(combo->itemText(i), text)) {
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
 }
 
 void clearChoice(QComboBox* combo) {
@@ -250,7 +241,7 @@ void frmPencere2::restoreMapping(bool firstActivation) {
     bool found = false;
     std::array<DbValue, MappingRows> saved;
     if (Recordset* sabit = m_session.SabitRecordset.get();
-        sabit && seekFormType(*sabit, runState().CurrentFormTypeCode)) {
+        sabit && findFormTypeRow(*sabit, runState().CurrentFormTypeCode)) {
         found = true;
         for (int r = 0; r < MappingRows; ++r)
             attempt([&] { saved[r] = sabit->value(SabitPos::ColumnTarget1 + r); });
@@ -296,7 +287,7 @@ void frmPencere2::restorePhotoAndBarcode() {
     attempt([&] { sabit3 = m_session.db().openTable(Sabit3Table); });
     clearChoice(m_Combo2);
     clearChoice(m_Combo3);
-    if (!sabit3 || !seekFormType(*sabit3, runState().CurrentFormTypeCode))
+    if (!sabit3 || !findFormTypeRow(*sabit3, runState().CurrentFormTypeCode))
         return;
     auto saved = [&](const char* column) {
         DbValue v;

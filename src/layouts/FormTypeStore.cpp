@@ -6,7 +6,9 @@
 
 #include "Attempt.h"
 #include "Cell.h"
+#include "ComboText.h"
 #include "Database.h"
+#include "FormTypeRow.h"
 #include "LookupFormTypeCode.h"
 #include "Numbers.h"
 #include "ProgramFolder.h"
@@ -30,10 +32,8 @@ constexpr int TwipsPerCm = 567;
 constexpr int CodeDigits = 3;
 constexpr int KeyPosition = 0; // Sec_Kod in Sabit, Sabit2 and Sabit3
 constexpr int DefaultFontSize = 10;
-// Sabit2 by position: cek i at i, font i at 20 + i, i = 1..20; only cek1..cek18 have a box.
+// Only cek1..cek18 have a box.
 constexpr int Sabit2Rows = 20;
-constexpr int Cek1 = 1;
-constexpr int Font1 = 21;
 
 const QString SecKod = QStringLiteral("Sec_Kod");
 const QString SecAd = QStringLiteral("Sec_Ad");
@@ -97,37 +97,11 @@ QString nextCode(double greatest) {
     return decimalText(greatest + 1).rightJustified(CodeDigits, QChar(u'0'));
 }
 
-// The list entry with that text (letter case ignored) becomes selected; other texts leave the
-// choice as it was.
-void selectByName(QComboBox* list, const QString& name) {
-    for (int i = 0; i < list->count(); ++i) {
-        if (equalsIgnoringCase(list->itemText(i), name)) {
-            list->setCurrentIndex(i);
-            return;
-        }
-    }
-}
-
-// Moves to the row of `code`; false when the table is empty or holds no such row.
-bool seekCode(Recordset& rs, const QString& code) {
-    if (rs.recordCount() <= 0)
-        return false;
-    rs.setIndex(SecKodIndex);
-    rs.seek(code);
-    return !rs.noMatch();
-}
-
-bool foundRow(Recordset& rs, const QString& code) {
-    bool found = false;
-    attempt([&] { found = seekCode(rs, code); });
-    return found;
-}
-
 // Starts writing the form type's row: the row of `code` is edited, or a new row holding the code
 // is added. A code that is empty or does not fit the key column starts no row, so no row that
 // belongs to no form type (or to another one) is ever stored.
 void beginRow(Recordset& rs, const QString& code) {
-    if (seekCode(rs, code)) {
+    if (seekFormTypeRow(rs, code)) {
         rs.edit();
         return;
     }
@@ -189,7 +163,7 @@ void loadSabit(const frmPencere& w, Recordset& sabit) {
         if (!c.list)
             c.box->setText(stored);
         else if (!stored.isEmpty())
-            selectByName(c.list, stored);
+            selectByText(c.list, stored);
     }
     RunState& state = runState();
     if (const DbValue top = read(sabit, Ust))
@@ -203,13 +177,13 @@ void loadSabit(const frmPencere& w, Recordset& sabit) {
 void loadSabit2(const frmPencere& w, Recordset& sabit2) {
     for (int i = 0; i < Sabit2Rows; ++i) {
         if (i < frmPencere::CodingRows) {
-            if (const DbValue cek = read(sabit2, Cek1 + i)) {
+            if (const DbValue cek = read(sabit2, Sabit2Pos::Cek1 + i)) {
                 const double flag = leadingNumber(*cek);
                 if (flag == 0 || flag == 1)
                     w.Check1(i)->setChecked(flag == 1);
             }
         }
-        const double size = leadingNumber(textOf(read(sabit2, Font1 + i)));
+        const double size = leadingNumber(textOf(read(sabit2, Sabit2Pos::Font1 + i)));
         w.Text4(i)->setText(decimalText(size == 0 ? DefaultFontSize : size));
     }
 }
@@ -229,8 +203,8 @@ void saveSabit(const frmPencere& w, Recordset& sabit) {
 void saveSabit2(const frmPencere& w, Recordset& sabit2) {
     for (int i = 0; i < Sabit2Rows; ++i) {
         const bool ticked = i < frmPencere::CodingRows && w.Check1(i)->isChecked();
-        put(sabit2, Cek1 + i, ticked ? QStringLiteral("1") : QStringLiteral("0"));
-        put(sabit2, Font1 + i, decimalText(leadingNumber(w.Text4(i)->text())));
+        put(sabit2, Sabit2Pos::Cek1 + i, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+        put(sabit2, Sabit2Pos::Font1 + i, decimalText(leadingNumber(w.Text4(i)->text())));
     }
 }
 
@@ -312,13 +286,13 @@ void frmPencere::LoadFormType() {
     state.StoredLeftOffset = Cell(QString());
     attempt([&] {
         Recordset& sabit = opened(m_layoutRecordset);
-        if (foundRow(sabit, code))
+        if (findFormTypeRow(sabit, code))
             loadSabit(*this, sabit);
     });
 
     attempt([&] {
         std::unique_ptr<Recordset> sabit2 = connected(m_database).openTable(Sabit2Table);
-        if (foundRow(*sabit2, code))
+        if (findFormTypeRow(*sabit2, code))
             loadSabit2(*this, *sabit2);
     });
 
@@ -329,7 +303,7 @@ void frmPencere::LoadFormType() {
     state.PictureFolder.clear();
     attempt([&] {
         std::unique_ptr<Recordset> sabit3 = connected(m_database).openTable(Sabit3Table);
-        if (foundRow(*sabit3, code))
+        if (findFormTypeRow(*sabit3, code))
             loadSabit3(*this, *sabit3);
     });
 }

@@ -35,6 +35,12 @@ inline constexpr int CodingSpare1 = 97;
 inline constexpr int ColumnTarget1 = 136; // ColumnTarget k at 135 + k, k = 1..31
 } // namespace SabitPos
 
+// Sabit2 by position: cek i at i, font i at 20 + i, i = 1..20.
+namespace Sabit2Pos {
+inline constexpr int Cek1 = 1;
+inline constexpr int Font1 = 21;
+} // namespace Sabit2Pos
+
 // Columns the schema upgrade appends or creates, in their order.
 std::vector<ColumnDef> sabitExtraColumns();       // Y21..Y35, text 50
 std::vector<ColumnDef> sabit2CreateLayout();      // Sec_Kod(3), cek1..cek20(1)

@@ -1,5 +1,6 @@
 #include "BarcodeText.h"
 #include "CodingRun.h"
+#include "FormTypeRow.h"
 #include "TableLayouts.h"
 #include "test_step2_fixture.h"
 
@@ -391,12 +392,12 @@ void TestCodingRun::savesPhotoAndBarcodeChoices() {
     runOnce();
 
     auto sabit3 = m_db->openTable(Sabit3Table);
-    QVERIFY(seekFormType(*sabit3, Code));
+    QVERIFY(findFormTypeRow(*sabit3, Code));
     QCOMPARE(sabit3->value(QStringLiteral("ResimExc")), DbValue(QStringLiteral("Fotoğraf")));
     QCOMPARE(sabit3->value(QStringLiteral("ResimAln")), DbValue(QStringLiteral("rezerve1")));
     QCOMPARE(sabit3->value(QStringLiteral("BarkodExc")), DbValue(QStringLiteral("Öğrenci No")));
     QCOMPARE(sabit3->value(QStringLiteral("BarkodAln")), DbValue(QStringLiteral("Barkod")));
-    QVERIFY(seekFormType(*sabit3, QStringLiteral("002")));
+    QVERIFY(findFormTypeRow(*sabit3, QStringLiteral("002")));
     QCOMPARE(sabit3->value(QStringLiteral("ResimExc")), DbValue(QStringLiteral("başka")));
 }
 
