@@ -334,6 +334,17 @@ void frmPencere::Command1_Click() {
 
 void frmPencere::Command3_Click() {
     const QString code = Text2()->text();
+    // A new name too long for the registry would leave its layout under a code that the next new
+    // name is given again, which would then load a stranger's layout: such a layout is not saved.
+    bool registrable = true;
+    attempt([&] {
+        const QString name = Combo2()->currentText();
+        Recordset& kod = opened(m_formTypeRecordset);
+        registrable = turkishUpper(name).size() <= kod.fieldSize(kod.fieldPosition(SecAd)) ||
+                      !LookupFormTypeCode(KodTable, name).isEmpty();
+    });
+    if (!registrable)
+        return;
     attempt([&] { m_layoutRecordset = connected(m_database).openTable(SabitTable); });
     attempt([&] {
         Recordset& sabit = opened(m_layoutRecordset);

@@ -658,9 +658,15 @@ void TestFormTypeStore::nameTooLongRegistersNothing() {
 
     type(w, QString(300, QChar(u'x')));
     QCOMPARE(w->Text2()->text(), QStringLiteral("002"));
+    w->Text1(0)->setText(QStringLiteral("9"));
     w->button(QStringLiteral("Command1"))->click();
     w->button(QStringLiteral("Command3"))->click();
     QCOMPARE(rows(KodTable), (QList<QStringList>{{QStringLiteral("001"), QStringLiteral("A")}}));
+    // Its layout is not left behind under "002" for the next new name to inherit.
+    QCOMPARE(rowCount(SabitTable), 1);
+    type(w, QStringLiteral("YENİ"));
+    QCOMPARE(w->Text2()->text(), QStringLiteral("002"));
+    QCOMPARE(w->Text1(0)->text(), QString());
 
     type(w, QStringLiteral("A"));
     QCOMPARE(w->Text2()->text(), QStringLiteral("001"));
