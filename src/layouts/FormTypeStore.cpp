@@ -223,9 +223,6 @@ void frmPencere::Form_Activate() {
     attempt([&] { m_formTypeRecordset = connected(m_database).openTable(KodTable); });
 
     QComboBox* names = Combo2();
-    // Names are typed as they are: an entry neither completes the typing nor is added by Enter.
-    names->setCompleter(nullptr);
-    names->setInsertPolicy(QComboBox::NoInsert);
     {
         const QSignalBlocker quiet(names);
         const QString typed = names->currentText();

@@ -33,6 +33,11 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::DropDownEdit: {
         auto* c = new QComboBox(parent);
         c->setEditable(spec.kind == ControlKind::DropDownEdit);
+        if (c->isEditable()) {
+            // Typed text stays as typed: no entry completes it and Enter does not add it to the list.
+            c->setCompleter(nullptr);
+            c->setInsertPolicy(QComboBox::NoInsert);
+        }
         return c;
     }
     case ControlKind::CheckBox:
