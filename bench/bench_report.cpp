@@ -43,14 +43,6 @@ long residentKb() {
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
-QString code128B(const QString& data) {
-    int sum = 104;
-    for (int p = 0; p < data.size(); ++p)
-        sum += (p + 1) * (data[p].unicode() - 32);
-    const int check = sum % 103;
-    return QChar(204) + data + QChar(check < 95 ? check + 32 : check + 100) + QChar(206);
-}
-
 // Text kinds 1..19 and 23 (20 text fields), plus the barcode.
 const std::vector<int>& textKinds() {
     static const std::vector<int> kinds = [] {

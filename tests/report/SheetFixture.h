@@ -62,6 +62,17 @@ inline void codingRow(int row, int kind, const brelunda::Cell& w) {
     rs.FieldTable[row][2] = w;
 }
 
+// The Code 128 B barcode text of `data`, built here as the check of what the font prints: start
+// "Ì" (204), the data, the check character, stop "Î" (206); symbol value v is the character v + 32
+// below 95 and v + 100 from 95 on.
+inline QString code128B(const QString& data) {
+    int sum = 104;
+    for (int p = 0; p < data.size(); ++p)
+        sum += (p + 1) * (data[p].unicode() - 32);
+    const int check = sum % 103;
+    return QChar(204) + data + QChar(check < 95 ? check + 32 : check + 100) + QChar(206);
+}
+
 inline std::shared_ptr<VectorSource> records(const std::vector<std::vector<QString>>& rows) {
     return std::make_shared<VectorSource>(rows);
 }

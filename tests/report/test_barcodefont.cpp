@@ -15,16 +15,6 @@ using namespace sheetfixture;
 
 namespace {
 
-// Code 128 B barcode text: start "Ì" (204), the data, the check character, stop "Î" (206); symbol
-// value v is written as the character v + 32 below 95 and v + 100 from 95 on.
-QString code128B(const QString& data) {
-    int sum = 104;
-    for (int p = 0; p < data.size(); ++p)
-        sum += (p + 1) * (data[p].unicode() - 32);
-    const int check = sum % 103;
-    return QChar(204) + data + QChar(check < 95 ? check + 32 : check + 100) + QChar(206);
-}
-
 QString decode(const QString& png) {
     return pdftools::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).trimmed();
 }

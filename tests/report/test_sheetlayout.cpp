@@ -64,15 +64,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Code 128 B barcode text: start, data, check character, stop.
-QString barcodeText(const QString& data) {
-    int sum = 104;
-    for (int p = 0; p < data.size(); ++p)
-        sum += (p + 1) * (data[p].unicode() - 32);
-    const int check = sum % 103;
-    return QChar(204) + data + QChar(check < 95 ? check + 32 : check + 100) + QChar(206);
-}
-
 // What a page shows, one line per object, to compare whole sheets.
 QStringList describe(const FormattedPage& page) {
     QStringList lines;
@@ -556,8 +547,8 @@ void TestSheetLayout::photoPath() {
 void TestSheetLayout::photoKey_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("key");
-    QTest::newRow("barcode text") << barcodeText(QStringLiteral("12345")) << "12345";
-    QTest::newRow("barcode of empty data") << barcodeText(QString()) << "";
+    QTest::newRow("barcode text") << code128B(QStringLiteral("12345")) << "12345";
+    QTest::newRow("barcode of empty data") << code128B(QString()) << "";
     QTest::newRow("plain value") << "12345"
                                  << "12345";
     QTest::newRow("two characters keep their form") << QStringLiteral("Ì1") << QStringLiteral("Ì1");
@@ -578,7 +569,7 @@ void TestSheetLayout::photoIsLoaded_data() {
                                               << "";
     QTest::newRow("Numara, folder with /") << 2 << "12345"
                                            << "/";
-    QTest::newRow("barcode field") << 40 << barcodeText(QStringLiteral("12345")) << "";
+    QTest::newRow("barcode field") << 40 << code128B(QStringLiteral("12345")) << "";
 }
 
 void TestSheetLayout::photoIsLoaded() {
