@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 namespace brelunda {
@@ -576,10 +577,11 @@ private:
             damaged("column out of range");
         m_maxRow = qMax<int>(m_maxRow, row);
         m_maxCol = qMax<int>(m_maxCol, col);
-        const quint32 key = quint32(row) << 8 | col;
-        if (m_seen[key])
+        if (row >= m_seen.size())
+            m_seen.resize(size_t(row) + 1);
+        if (m_seen[row].test(col))
             m_duplicates = true;
-        m_seen[key] = true;
+        m_seen[row].set(col);
         ++m_cellCount;
         const qsizetype at = m_cellData.size();
         m_cellData.resize(at + 4 + size);
@@ -597,12 +599,11 @@ private:
         for (qsizetype at = 0; at < m_cellData.size(); at += 4 + u16(raw(m_cellData) + at + 2))
             starts.push_back(at);
         std::vector<bool> kept(starts.size());
-        std::vector<bool> taken(m_seen.size());
+        std::vector<std::bitset<MaxColumns>> taken(m_seen.size());
         for (size_t i = starts.size(); i-- > 0;) {
             const uchar* p = raw(m_cellData) + starts[i] + 4;
-            const quint32 key = quint32(u16(p)) << 8 | u16(p + 2);
-            kept[i] = !taken[key];
-            taken[key] = true;
+            kept[i] = !taken[u16(p)].test(u16(p + 2));
+            taken[u16(p)].set(u16(p + 2));
         }
         QByteArray out;
         out.reserve(m_cellData.size());
@@ -759,7 +760,7 @@ private:
     TextTable m_strings;
     QByteArray m_cellData;
     qint64 m_cellCount = 0;
-    std::vector<bool> m_seen = std::vector<bool>(size_t(65536) * MaxColumns);
+    std::vector<std::bitset<MaxColumns>> m_seen; // cells met so far, by row
     bool m_duplicates = false;
     int m_maxRow = 0;
     int m_maxCol = 0;
