@@ -36,14 +36,20 @@ inline QString run(const QString& program, const QStringList& arguments, int* ex
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Waits until the queue has written the job whose title holds `title` (letters and digits only,
-// since the backend rewrites other characters) and the file reads as a whole PDF; "" on timeout.
-inline QString waitForJob(const QString& title, int timeoutMs = 120000) {
+// The PDF files the queue has written so far.
+inline QStringList jobFiles() {
+    return QDir(outputDir()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+}
+
+// Waits until the queue has written a job, not among `earlier`, whose file name holds `title`
+// (the backend keeps letters and digits of the title) and the file reads as a whole PDF; "" on
+// timeout.
+inline QString waitForJob(const QString& title, const QStringList& earlier = {}, int timeoutMs = 120000) {
     const QDateTime end = QDateTime::currentDateTime().addMSecs(timeoutMs);
     while (QDateTime::currentDateTime() < end) {
         const QFileInfoList files = QDir(outputDir()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
         for (const QFileInfo& f : files) {
-            if (!f.fileName().contains(title))
+            if (!f.fileName().contains(title) || earlier.contains(f.fileName()))
                 continue;
             const qint64 size = f.size();
             QThread::msleep(500);

@@ -1,0 +1,327 @@
+// The whole road, offscreen: start window, Step 1 with the sample layout file, a saved form type,
+// Step 2 with the sample class list, the run, the preview, the printer dialog and two prints on
+// the CUPS PDF queue, whose PDF files are read back: one page per student, copies and page range,
+// bubbles where the students' numbers put them, and barcodes that decode.
+#include "../report/CupsQueue.h"
+
+#include "Ana.h"
+#include "BarcodeFont.h"
+#include "ControlSpec.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "PreCevap.h"
+#include "RunState.h"
+#include "SheetViewer.h"
+#include "TableLayouts.h"
+#include "WindowHost.h"
+#include "WindowNames.h"
+#include "frmPencere.h"
+#include "frmPencere2.h"
+#include "frmPrinterSetUp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
+
+using namespace brelunda;
+
+namespace {
+
+const QString Workbook = QStringLiteral(RESOURCES_DIR "/ornek_sinif.xls");
+const QString LayoutFile = QStringLiteral(RESOURCES_DIR "/ornek.fmt");
+
+// Answers the open-file question with the sample class list and keeps every message.
+class RoadDialogs : public DialogService {
+public:
+    QStringList messages;
+    QString openFile(QWidget*, const QString&, const QString&, const QString& filter, bool) override {
+        return filter.contains(QStringLiteral("xls")) ? Workbook : QString();
+    }
+    QString browseFolder(QWidget*, const QString&) override { return {}; }
+    void message(QWidget*, const QString& text) override { messages << text; }
+};
+
+struct Student {
+    QString tc;
+    QString number;
+    QString name;
+};
+
+template <typename T> T* child(QWidget* form, const QString& name) {
+    T* w = form ? form->findChild<T*>(name) : nullptr;
+    if (!w)
+        qFatal("no control %s", qPrintable(name));
+    return w;
+}
+
+void choose(QComboBox* list, const QString& text) {
+    list->setCurrentIndex(list->findText(text));
+    if (list->currentText() != text)
+        qFatal("%s is not offered", qPrintable(text));
+}
+
+// The Code 128 symbols on each page of a PDF, read at 150 dpi.
+QStringList barcodes(const QString& pdf, int pages) {
+    QStringList out;
+    QTemporaryDir dir;
+    for (int page = 1; page <= pages; ++page) {
+        const QImage image = pdftools::rasterise(pdf, page, 150);
+        const QString file = dir.filePath(QStringLiteral("page%1.png").arg(page));
+        image.save(file);
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"),
+                   {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+                    QStringLiteral("-Scode128.enable"), file});
+        zbar.waitForFinished(60000);
+        out << QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestRoad : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_settings;
+    RoadDialogs* m_dialogs = nullptr;
+    std::vector<Student> m_students;
+
+    WindowHost& host() { return WindowHost::instance(); }
+
+    // Presses the preview's print button and answers the printer dialog with `act`.
+    void print(PreCevap* preview, const std::function<void(FormWidget*)>& act) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            WindowObject* dialog = host().object(WindowNames::PrinterSetup);
+            QVERIFY(dialog && dialog->form() && dialog->form()->isVisible());
+            FormWidget* f = dialog->form();
+            QCOMPARE(child<QComboBox>(f, QStringLiteral("cboPrinter"))->currentText(), cupsqueue::name());
+            QCOMPARE(child<QLineEdit>(f, QStringLiteral("txtPort"))->text(),
+                     QStringLiteral("cups-pdf:/brelunda"));
+            act(f);
+            answered = true;
+        });
+        child<QToolButton>(preview->form(), QStringLiteral("Picture2(4)"))->click();
+        QVERIFY(answered);
+    }
+
+    // The sheet position of the bubble of digit `d` for character k (1-based) of a "D" window.
+    static QRect bubble(int window, int k, int d) {
+        const RunState& rs = runState();
+        const int x0 = rs.WindowFirstColumn[window];
+        const int y0 = rs.WindowFirstRow[window];
+        return QRect(240 * (x0 + k) - 500, 240 * (y0 + d + 2) - 75, 240, 300);
+    }
+
+    // The digit whose bubble is filled for each character of a window, read from a page at
+    // 100 dpi; '?' where no bubble of the column stands out.
+    static QString codedDigits(const QImage& page, int window, int length) {
+        const auto darkness = [&](const QRect& twips) {
+            const QRect px(twips.x() * 100 / 1440, twips.y() * 100 / 1440, twips.width() * 100 / 1440,
+                           twips.height() * 100 / 1440);
+            double sum = 0;
+            int n = 0;
+            for (int y = px.top(); y <= px.bottom(); ++y)
+                for (int x = px.left(); x <= px.right(); ++x, ++n)
+                    sum += 255 - qGray(page.pixel(x, y));
+            return n ? sum / n : 0.0;
+        };
+        QString out;
+        for (int k = 1; k <= length; ++k) {
+            std::array<double, 10> dark{};
+            for (int d = 0; d <= 9; ++d)
+                dark[d] = darkness(bubble(window, k, d));
+            const int best = int(std::max_element(dark.begin(), dark.end()) - dark.begin());
+            double second = 0;
+            for (int d = 0; d <= 9; ++d)
+                if (d != best)
+                    second = std::max(second, dark[d]);
+            out += dark[best] > 40 && second < dark[best] / 3 ? QChar(u'0' + best) : QChar(u'?');
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        if (QPrinterInfo::printerInfo(cupsqueue::name()).isNull()) {
+            if (cupsqueue::mustExist())
+                QFAIL("the CUPS PDF queue is missing: scripts/start-printer.sh did not run");
+            QSKIP("no CUPS PDF queue on this machine (run scripts/start-printer.sh as root)");
+        }
+        QVERIFY(BarcodeFont::install());
+
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QSettings settings(ApplicationTitle, ApplicationTitle);
+        settings.setValue(QStringLiteral("Options/Printer"), cupsqueue::name());
+
+        // The program folder holds the delivered database and the cover picture.
+        const QString folder = QCoreApplication::applicationDirPath();
+        QFile::remove(folder + u'/' + DatabaseFileName);
+        QVERIFY(QFile::copy(QStringLiteral(DELIVERED_DB), folder + u'/' + DatabaseFileName));
+        QFile::setPermissions(folder + u'/' + DatabaseFileName, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(folder + QStringLiteral("/bualani.bmp"));
+        QVERIFY(QFile::copy(QStringLiteral(RESOURCES_DIR "/bualani.bmp"),
+                            folder + QStringLiteral("/bualani.bmp")));
+
+        auto dialogs = std::make_unique<RoadDialogs>();
+        m_dialogs = dialogs.get();
+        setDialogService(std::move(dialogs));
+
+        host().registerWindow(WindowNames::Start, [] { return std::make_unique<Ana>(); });
+        host().registerWindow(WindowNames::Step1, [] { return std::make_unique<frmPencere>(); });
+        host().registerWindow(WindowNames::Step2, [] { return std::make_unique<frmPencere2>(); });
+        host().registerWindow(WindowNames::Preview, [] { return std::make_unique<PreCevap>(); });
+        host().registerWindow(WindowNames::PrinterSetup, [] { return std::make_unique<frmPrinterSetUp>(); });
+    }
+
+    void stepOneSavesAndHandsOver() {
+        host().show(WindowNames::Start);
+        child<QPushButton>(host().object(WindowNames::Start)->form(), QStringLiteral("Command1"))->click();
+        auto* step1 = host().objectAs<frmPencere>(WindowNames::Step1);
+        QVERIFY(step1 && step1->isLoaded());
+
+        step1->Combo2()->setEditText(QStringLiteral("Uçtan Uca Sınav"));
+        QVERIFY(!step1->Text2()->text().isEmpty());
+        step1->Text3()->setText(LayoutFile);
+        QCOMPARE(step1->fmtFile().WindowCount, 16);
+
+        // Name and surname beside the coding area, the barcode near the foot of the sheet.
+        const struct {
+            const char* field;
+            const char* left;
+            const char* top;
+            const char* size;
+        } textRows[] = {{"Ad", "12", "2", "12"}, {"Soyad", "12", "2,7", "12"}, {"Barkod", "3", "24", "36"}};
+        for (int k = 0; k < 3; ++k) {
+            choose(step1->Combo1(k), QString::fromLatin1(textRows[k].field));
+            step1->Text1(2 * k)->setText(QString::fromLatin1(textRows[k].left));
+            step1->Text1(2 * k + 1)->setText(QString::fromLatin1(textRows[k].top));
+            step1->Text4(k)->setText(QString::fromLatin1(textRows[k].size));
+        }
+
+        // Identity number in window 1, student number in window 2, both picked on the grid.
+        step1->button(QStringLiteral("Command2"))->click();
+        const QStringList codingFields{QStringLiteral("TC"), QStringLiteral("Numara")};
+        for (int r = 0; r < 2; ++r) {
+            choose(step1->Combo1(frmPencere::TextRows + r), codingFields[r]);
+            QCOMPARE(step1->CurrentCodingRow(), r);
+            const HitRect& hit = step1->grid().WindowHitRect[r + 1];
+            step1->Picture1_MouseUp(1, 0, (hit.Left + hit.Right) / 2, (hit.Top + hit.Bottom) / 2);
+            QCOMPARE(step1->Text1(80 + 2 * r)->text(), QString::number(r + 1));
+            step1->Check1(r)->setChecked(true);
+        }
+        step1->button(QStringLiteral("Command3"))->click();
+        step1->button(QStringLiteral("Command5"))->click();
+
+        auto* step2 = host().objectAs<frmPencere2>(WindowNames::Step2);
+        QVERIFY(step2 && step2->isLoaded());
+        QCOMPARE(runState().TextFieldCount.value(), qint16(3));
+        QCOMPARE(step2->ExcelColumns()[1], QStringLiteral("TC Kimlik No"));
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    void stepTwoRunsAndPreviewShowsEveryStudent() {
+        auto* step2 = host().objectAs<frmPencere2>(WindowNames::Step2);
+        QVERIFY(step2 && step2->isLoaded());
+        FormWidget* f = step2->form();
+        for (int r = 0; r < frmPencere2::MappingRows; ++r)
+            child<QComboBox>(f, arrayName(QStringLiteral("Combo1"), r))->setCurrentIndex(-1);
+        const QStringList targets{QStringLiteral("TC"), QStringLiteral("Numara"), QStringLiteral("Ad"),
+                                  QStringLiteral("Soyad")};
+        for (int r = 0; r < targets.size(); ++r)
+            choose(child<QComboBox>(f, arrayName(QStringLiteral("Combo1"), r)), targets[r]);
+        choose(child<QComboBox>(f, QStringLiteral("Combo3")), QStringLiteral("Öğrenci No"));
+        choose(child<QComboBox>(f, arrayName(QStringLiteral("Combo1"), 33)), QStringLiteral("Barkod"));
+        child<QPushButton>(f, QStringLiteral("Command3"))->click();
+
+        auto* preview = host().objectAs<PreCevap>(WindowNames::Preview);
+        QVERIFY(preview && preview->isLoaded());
+
+        // What the run imported, in import order.
+        auto db = Database::open(QCoreApplication::applicationDirPath() + u'/' + DatabaseFileName);
+        auto rows = db->openSnapshot(AnaKodTable);
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            m_students.push_back({rows->value(QStringLiteral("TC")).value_or(QString()).trimmed(),
+                                  rows->value(QStringLiteral("Numara")).value_or(QString()).trimmed(),
+                                  rows->value(QStringLiteral("Ad")).value_or(QString()).trimmed()});
+        QCOMPARE(int(m_students.size()), 32);
+        QCOMPARE(m_students.front().number, QStringLiteral("1001"));
+        QCOMPARE(m_students.front().tc.size(), 11);
+
+        SheetViewer* viewer = preview->CRViewer1();
+        QCOMPARE(viewer->pageCount(), 32);
+        QCOMPARE(viewer->currentPage(), 1);
+        const PageItem* name = viewer->shownPage()->find(QStringLiteral("Field3"));
+        QVERIFY(name);
+        QCOMPARE(name->text.trimmed(), m_students.front().name);
+        const auto& row = runState().FieldTable[1];
+        QCOMPARE(name->frame.topLeft(), QPoint(int(row[2].toNumber()), int(row[3].toNumber())));
+        QVERIFY(viewer->shownPage()->find(QStringLiteral("Field40")));
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    void printsEverySheetOnce() {
+        auto* preview = host().objectAs<PreCevap>(WindowNames::Preview);
+        QVERIFY(preview && preview->isLoaded() && !m_students.empty());
+        const QStringList earlier = cupsqueue::jobFiles();
+        print(preview, [](FormWidget* d) {
+            QCOMPARE(child<QLineEdit>(d, QStringLiteral("txtCopies"))->text(), QStringLiteral("1"));
+            child<QPushButton>(d, QStringLiteral("cmdPrint"))->click();
+        });
+        QVERIFY(m_dialogs->messages.isEmpty());
+        const QString pdf = cupsqueue::waitForJob(QStringLiteral("Cevap"), earlier);
+        QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
+        QCOMPARE(pdftools::pageCount(pdf), 32);
+
+        QStringList expected;
+        for (const Student& s : m_students)
+            expected << s.number;
+        QCOMPARE(barcodes(pdf, 32), expected);
+
+        for (int page : {1, 2, 32}) {
+            const QImage image = pdftools::rasterise(pdf, page, 100);
+            QVERIFY(!image.isNull());
+            const Student& s = m_students[page - 1];
+            QCOMPARE(codedDigits(image, 1, 11), s.tc);
+            QCOMPARE(codedDigits(image, 2, 6).left(s.number.size()), s.number);
+        }
+    }
+
+    void printsARangeWithCopies() {
+        auto* preview = host().objectAs<PreCevap>(WindowNames::Preview);
+        QVERIFY(preview && preview->isLoaded() && !m_students.empty());
+        const QStringList earlier = cupsqueue::jobFiles();
+        print(preview, [](FormWidget* d) {
+            child<QLineEdit>(d, QStringLiteral("txtCopies"))->setText(QStringLiteral("2"));
+            child<QLineEdit>(d, QStringLiteral("Text1(0)"))->setText(QStringLiteral("2"));
+            child<QLineEdit>(d, QStringLiteral("Text1(1)"))->setText(QStringLiteral("3"));
+            child<QPushButton>(d, QStringLiteral("cmdPrint"))->click();
+        });
+        QVERIFY(m_dialogs->messages.isEmpty());
+        const QString pdf = cupsqueue::waitForJob(QStringLiteral("Cevap"), earlier);
+        QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
+        QCOMPARE(pdftools::pageCount(pdf), 4);
+        const QString second = m_students[1].number;
+        const QString third = m_students[2].number;
+        QCOMPARE(barcodes(pdf, 4), (QStringList{second, second, third, third}));
+    }
+
+    void cleanupTestCase() {
+        host().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QTEST_MAIN(TestRoad)
+#include "test_road.moc"
