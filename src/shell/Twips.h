@@ -14,8 +14,6 @@ inline constexpr double PerPixel = 15.0;
 int toPixels(double twips);
 double fromPixels(double pixels);
 QRect toPixels(double left, double top, double width, double height);
-// Scale factor for a QPainter on a device of `dpi` dots per inch so that it draws in twips.
-inline double painterScale(double dpi) { return dpi / PerInch; }
 } // namespace Twips
 
 } // namespace brelunda
