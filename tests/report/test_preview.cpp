@@ -428,10 +428,23 @@ private slots:
         QCOMPARE(shownText(5, QStringLiteral("Field3")), QStringLiteral("Öğrenci5"));
         QCOMPARE(sheet(5).find(QStringLiteral("Field3"))->frame.topLeft(), QPoint(1500, 2500));
 
+        // A new run closes the preview and shows it again at once, before the closed window's
+        // controls are gone: it loads afresh and stays open.
+        writeStudents(numbered(4));
+        preview()->unload();
+        host().show(WindowNames::Preview);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(preview()->isLoaded());
+        QVERIFY(previewForm()->isVisible());
+        QCOMPARE(preview()->report(), report);
+        QCOMPARE(preview()->CRViewer1()->pageCount(), 4);
+
         // Showing it while loaded only brings it to the front.
+        preview()->CRViewer1()->showPage(3);
         writeStudents(numbered(2));
         host().show(WindowNames::Preview);
-        QCOMPARE(preview()->CRViewer1()->currentPage(), 5);
+        QCOMPARE(preview()->CRViewer1()->currentPage(), 3);
+        QCOMPARE(preview()->CRViewer1()->pageCount(), 4);
     }
 
     void exitButtonCloses() {
