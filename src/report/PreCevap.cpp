@@ -5,6 +5,7 @@
 #include "ControlBuilder.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "EventHook.h"
 #include "Numbers.h"
 #include "PrinterService.h"
 #include "ProgramFolder.h"
@@ -68,23 +69,6 @@ const char* coverName(int kind) {
     return names.at(static_cast<std::size_t>(kind - 34));
 }
 
-// Passes the form's resize on; the form itself belongs to the shell.
-class ResizeHook : public QObject {
-public:
-    ResizeHook(QObject* parent, std::function<void()> onResize)
-        : QObject(parent), m_onResize(std::move(onResize)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            m_onResize();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onResize;
-};
-
 // No records: what the preview binds when the database or the selection cannot be opened.
 class NoRecords : public RecordSource {
 public:
@@ -132,7 +116,7 @@ FormWidget* PreCevap::createForm(QWidget* owner) {
     }
     m_viewer = new SheetViewer(form);
     m_viewer->setObjectName(QStringLiteral("CRViewer1"));
-    form->installEventFilter(new ResizeHook(form, [this] { Form_Resize(); }));
+    new EventHook(form, {QEvent::Resize}, [this] { Form_Resize(); });
     return form;
 }
 

@@ -3,6 +3,7 @@
 #include "Attempt.h"
 #include "ControlBuilder.h"
 #include "Dialogs.h"
+#include "EventHook.h"
 #include "Numbers.h"
 #include "PrinterService.h"
 #include "ReportPictures.h"
@@ -142,23 +143,6 @@ protected:
     }
 };
 
-// Passes the form's paint and show events on; the form itself belongs to the shell.
-class PaintHook : public QObject {
-public:
-    PaintHook(QObject* parent, std::function<void()> onPaint)
-        : QObject(parent), m_onPaint(std::move(onPaint)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint || event->type() == QEvent::Show)
-            m_onPaint();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onPaint;
-};
-
 void showAsDisplayOnly(QLineEdit* box) {
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus);
@@ -240,7 +224,8 @@ FormWidget* frmPrinterSetUp::createForm(QWidget* owner) {
     QObject::connect(m_vScroll, &QScrollBar::valueChanged, form, [this] { VScroll_Change(); });
     QObject::connect(m_cmdPrint, &QPushButton::clicked, form, [this] { cmdPrint_Click(); });
     QObject::connect(cmdQuit, &QPushButton::clicked, form, [this] { cmdQuit_Click(); });
-    form->installEventFilter(new PaintHook(form, [this] { Form_Paint(); }));
+    // Being shown means being painted: the rule holds even before the first paint arrives.
+    new EventHook(form, {QEvent::Show, QEvent::Paint}, [this] { Form_Paint(); });
     return form;
 }
 
