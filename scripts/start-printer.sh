@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Starts the CUPS scheduler when it is not running and adds the PDF queue the printing tests use:
 # queue "Brelunda_PDF" (printer-driver-cups-pdf) writing every job as a PDF file into
-# /var/spool/brelunda-pdf. Run as root; safe to run again: what is there already is left alone.
+# /var/spool/cups-pdf/brelunda. Run as root; safe to run again: what is there already is left alone.
 set -euo pipefail
 
 queue="${BRELUNDA_PDF_QUEUE:-Brelunda_PDF}"
-out_dir="${BRELUNDA_PDF_DIR:-/var/spool/brelunda-pdf}"
+out_dir="${BRELUNDA_PDF_DIR:-/var/spool/cups-pdf/brelunda}"
 conf_name="brelunda"
 ppd="/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"
 
@@ -30,6 +30,17 @@ TitlePref 0
 "
 if [ ! -f "$conf" ] || [ "$(cat "$conf")" != "$(printf '%s' "$wanted_conf")" ]; then
   printf '%s' "$wanted_conf" >"$conf"
+fi
+
+# Debian's AppArmor profile of the backend reads only the system-wide cups-pdf.conf; where it is
+# enforced, the backend runs in complain mode so that the queue's own settings are read.
+if [ "$(cat /sys/module/apparmor/parameters/enabled 2>/dev/null)" = "Y" ]; then
+  if command -v aa-complain >/dev/null; then
+    aa-complain /usr/lib/cups/backend/cups-pdf >/dev/null
+  else
+    echo "start-printer.sh: AppArmor is on and aa-complain (apparmor-utils) is missing;" \
+         "the PDF queue may not read ${conf}" >&2
+  fi
 fi
 
 if ! lpstat -r 2>/dev/null | grep -q "is running"; then

@@ -19,7 +19,7 @@ inline QString name() {
 }
 
 inline QString outputDir() {
-    return qEnvironmentVariable("BRELUNDA_PDF_DIR", QStringLiteral("/var/spool/brelunda-pdf"));
+    return qEnvironmentVariable("BRELUNDA_PDF_DIR", QStringLiteral("/var/spool/cups-pdf/brelunda"));
 }
 
 // In CI the queue must be there; only a developer's machine may lack it.
