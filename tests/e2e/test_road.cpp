@@ -296,6 +296,7 @@ private slots:
             QCOMPARE(codedDigits(image, 1, 11), s.tc);
             QCOMPARE(codedDigits(image, 2, 6).left(s.number.size()), s.number);
         }
+        QFile::remove(pdf);
     }
 
     void printsARangeWithCopies() {
@@ -315,6 +316,7 @@ private slots:
         const QString second = m_students[1].number;
         const QString third = m_students[2].number;
         QCOMPARE(barcodes(pdf, 4), (QStringList{second, second, third, third}));
+        QFile::remove(pdf);
     }
 
     void cleanupTestCase() {

@@ -2,6 +2,7 @@
 #include "PrinterService.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -92,6 +93,7 @@ private slots:
                     band = b;
             QCOMPARE(band, expected[i]);
         }
+        QFile::remove(pdf);
     }
 
     void refusals() {
