@@ -16,10 +16,7 @@
 namespace brelunda {
 namespace {
 
-constexpr int MaxTextRows = 20;
-constexpr int MaxCodingRows = 18;
 constexpr int HeadingFlags = 30;
-constexpr int DefaultFontSize = 10;
 // Text-field positions are typed from the page edges; the report's details section begins
 // 567 twips across and 710 twips down.
 constexpr double TextLeftOrigin = 567;
@@ -119,7 +116,7 @@ void CodingRun::fillFromSavedLayout() {
     Recordset& sabit = *m_session.SabitRecordset;
     if (!findFormTypeRow(sabit, m_state.CurrentFormTypeCode))
         return;
-    const int textRows = std::clamp<int>(m_state.TextFieldCount, 0, MaxTextRows);
+    const int textRows = std::clamp<int>(m_state.TextFieldCount, 0, MaxTextFields);
     fillTextRows(sabit, textRows);
     fillCodingRows(sabit, textRows + 1);
     saveOffsetsAndMapping(sabit);
@@ -140,7 +137,7 @@ void CodingRun::fillTextRows(Recordset& sabit, int textRows) {
 }
 
 void CodingRun::fillCodingRows(Recordset& sabit, int firstRow) {
-    for (int r = 1; r <= MaxCodingRows; ++r) {
+    for (int r = 1; r <= MaxCodingFields; ++r) {
         const DbValue name = read(sabit, SabitPos::CodingFieldName1 + r - 1);
         if (isBlank(name))
             break;
@@ -216,7 +213,7 @@ void CodingRun::setHeadingFlagsAndFonts() {
         return;
     if (!findFormTypeRow(*sabit2, m_state.CurrentFormTypeCode))
         return;
-    for (int i = 1; i <= MaxTextRows; ++i) {
+    for (int i = 1; i <= MaxTextFields; ++i) {
         if (const DbValue flag = read(*sabit2, Sabit2Pos::Cek1 - 1 + i))
             m_state.CodingHeadingFlag[i] = Cell(*flag);
         const DbValue font = read(*sabit2, Sabit2Pos::Font1 - 1 + i);

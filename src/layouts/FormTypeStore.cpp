@@ -15,6 +15,7 @@
 #include "RunState.h"
 #include "TableLayouts.h"
 #include "TurkishText.h"
+#include "Twips.h"
 #include "WindowHost.h"
 #include "WindowNames.h"
 
@@ -28,10 +29,8 @@
 namespace brelunda {
 namespace {
 
-constexpr int TwipsPerCm = 567;
 constexpr int CodeDigits = 3;
 constexpr int KeyPosition = 0; // Sec_Kod in Sabit, Sabit2 and Sabit3
-constexpr int DefaultFontSize = 10;
 // Only cek1..cek18 have a box.
 constexpr int Sabit2Rows = 20;
 
@@ -127,7 +126,7 @@ template <typename Column> DbValue read(const Recordset& rs, const Column& colum
 }
 
 void setTwips(Int16Item& item, const QLineEdit* box) {
-    attempt([&] { item = ParseDecimalComma(box->text()) * TwipsPerCm; });
+    attempt([&] { item = ParseDecimalComma(box->text()) * Twips::PerCentimetre; });
 }
 
 // The photo-area state from the photo boxes; an item whose value does not fit keeps its value.

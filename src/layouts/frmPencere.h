@@ -3,6 +3,7 @@
 #include "FileDialog.h"
 #include "FmtReader.h"
 #include "WindowGrid.h"
+#include "RunState.h"
 #include "WindowObject.h"
 
 #include <QHash>
@@ -29,8 +30,8 @@ class Recordset;
 // nullptr while the window is closed. Grid coordinates are twips of the preview picture.
 class frmPencere : public WindowObject {
 public:
-    static constexpr int TextRows = 20;
-    static constexpr int CodingRows = 18;
+    static constexpr int TextRows = MaxTextFields;
+    static constexpr int CodingRows = MaxCodingFields;
     static constexpr int LastCodingRow = CodingRows - 1;
 
     frmPencere();
