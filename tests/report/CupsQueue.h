@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
@@ -36,6 +37,21 @@ inline QString run(const QString& program, const QStringList& arguments, int* ex
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A PDF the backend has finished writing: it ends in its end-of-file marker and stays unchanged
+// for a moment (a file still being written may read as a shorter whole).
+inline bool finished(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    const qint64 size = file.size();
+    file.seek(size - 16);
+    if (!file.read(16).contains("%%EOF"))
+        return false;
+    file.close();
+    QThread::msleep(300);
+    return QFileInfo(path).size() == size && pdftools::pageCount(path) > 0;
+}
+
 // The PDF files the queue has written so far.
 inline QStringList jobFiles() {
     return QDir(outputDir()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
@@ -51,9 +67,7 @@ inline QString waitForJob(const QString& title, const QStringList& earlier = {},
         for (const QFileInfo& f : files) {
             if (!f.fileName().contains(title) || earlier.contains(f.fileName()))
                 continue;
-            const qint64 size = f.size();
-            QThread::msleep(500);
-            if (QFileInfo(f.filePath()).size() == size && pdftools::pageCount(f.filePath()) > 0)
+            if (finished(f.filePath()))
                 return f.filePath();
         }
         QThread::msleep(200);
