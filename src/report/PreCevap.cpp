@@ -16,6 +16,7 @@
 #include "RunState.h"
 #include "SheetLayout.h"
 #include "SheetViewer.h"
+#include "SkipOnFailure.h"
 #include "TableLayouts.h"
 #include "Twips.h"
 #include "WindowHost.h"
@@ -31,15 +32,6 @@ namespace brelunda {
 namespace {
 
 const QString JobTitle = QStringLiteral("Cevap Kağıtları");
-
-// One statement of a skip-what-fails step: a refusal of the table layer, the engine or a run-state
-// conversion leaves that one statement undone.
-template <typename Step> void skipOnFailure(Step&& step) {
-    try {
-        attempt(std::forward<Step>(step));
-    } catch (const ReportError&) {
-    }
-}
 
 const DesignTable& design() {
     const QString strip = QStringLiteral("Picture1");

@@ -5,6 +5,7 @@
 #include "Numbers.h"
 #include "ReportError.h"
 #include "RunState.h"
+#include "SkipOnFailure.h"
 #include "TurkishText.h"
 
 #include <QDir>
@@ -14,15 +15,6 @@
 
 namespace brelunda {
 namespace {
-
-// One statement of the handler: what the engine refuses, or a run-state cell that is not a
-// number, leaves that one object as it was.
-template <typename Step> void skipOnFailure(Step&& step) {
-    try {
-        attempt(std::forward<Step>(step));
-    } catch (const ReportError&) {
-    }
-}
 
 double numberOr0(const Cell& cell) {
     try {

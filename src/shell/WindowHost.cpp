@@ -113,14 +113,21 @@ void WindowHost::discard(const QString& name) {
         return;
     std::shared_ptr<WindowObject> keep = *it;
     m_objects.erase(it);
-    if (keep->m_form) {
-        keep->m_form->onClose = nullptr;
-        keep->m_form->onActivate = nullptr;
-        keep->m_form->hide();
-        keep->m_form->deleteLater();
-    }
-    // The object may be the one whose closing step asked for this: release it once that is over.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
+    QPointer<FormWidget> form = keep->m_form;
+    if (form)
+        form->hide();
+    // The object may be the one whose closing step asked for this, with its form's callbacks still
+    // running: the form and the object go once that is over.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [keep, form] {
+            if (form) {
+                form->onClose = nullptr;
+                form->onActivate = nullptr;
+                delete form.data();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void WindowHost::endProgram() {
