@@ -14,7 +14,7 @@ packages=(
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 if [ "${1:-}" = "--test" ]; then
   packages+=(clang libclang-rt-14-dev python3 python3-xlwt poppler-utils zbar-tools
-             cups cups-bsd printer-driver-cups-pdf)
+             cups cups-bsd printer-driver-cups-pdf apparmor-utils)
 fi
 
 missing=()
