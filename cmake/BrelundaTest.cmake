@@ -12,6 +12,7 @@ function(brelunda_add_test area unit)
     TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
     BUILD_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_test(NAME ${area_id}.${unit} COMMAND ${target})
   set_tests_properties(${area_id}.${unit} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"

@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "PreCevap.h"
 #include "RunState.h"
+#include "ScriptedDialogs.h"
 #include "SheetViewer.h"
 #include "TableLayouts.h"
 #include "WindowHost.h"
@@ -37,19 +38,8 @@ using namespace brelunda;
 
 namespace {
 
-const QString Workbook = QStringLiteral(RESOURCES_DIR "/ornek_sinif.xls");
+const QString SampleWorkbook = QStringLiteral(RESOURCES_DIR "/ornek_sinif.xls");
 const QString LayoutFile = QStringLiteral(RESOURCES_DIR "/ornek.fmt");
-
-// Answers the open-file question with the sample class list and keeps every message.
-class RoadDialogs : public DialogService {
-public:
-    QStringList messages;
-    QString openFile(QWidget*, const QString&, const QString&, const QString& filter, bool) override {
-        return filter.contains(QStringLiteral("xls")) ? Workbook : QString();
-    }
-    QString browseFolder(QWidget*, const QString&) override { return {}; }
-    void message(QWidget*, const QString& text) override { messages << text; }
-};
 
 struct Student {
     QString tc;
@@ -94,7 +84,7 @@ class TestRoad : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_settings;
-    RoadDialogs* m_dialogs = nullptr;
+    ScriptedDialogs* m_dialogs = nullptr;
     std::vector<Student> m_students;
 
     WindowHost& host() { return WindowHost::instance(); }
@@ -174,7 +164,11 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(RESOURCES_DIR "/bualani.bmp"),
                             folder + QStringLiteral("/bualani.bmp")));
 
-        auto dialogs = std::make_unique<RoadDialogs>();
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        // The open-file question is answered with the sample class list.
+        dialogs->fileAnswer = [](const ScriptedDialogs::FileQuestion& q) {
+            return q.filter.contains(QStringLiteral("xls")) ? SampleWorkbook : QString();
+        };
         m_dialogs = dialogs.get();
         setDialogService(std::move(dialogs));
 

@@ -2,6 +2,7 @@
 #include "ControlSpec.h"
 #include "Dialogs.h"
 #include "RunState.h"
+#include "ScriptedDialogs.h"
 #include "TableLayouts.h"
 #include "Twips.h"
 #include "WindowHost.h"
@@ -25,26 +26,6 @@
 using namespace brelunda;
 
 namespace {
-
-// Answers the workbook question from a queue and keeps every question and message.
-class TestDialogs : public DialogService {
-public:
-    QStringList answers;
-    struct Question {
-        QString title, startPath, filter;
-        bool pathMustExist;
-    };
-    QList<Question> questions;
-    QStringList messages;
-
-    QString openFile(QWidget*, const QString& title, const QString& startPath, const QString& filter,
-                     bool pathMustExist) override {
-        questions.append({title, startPath, filter, pathMustExist});
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString browseFolder(QWidget*, const QString&) override { return QString(); }
-    void message(QWidget*, const QString& text) override { messages << text; }
-};
 
 class PlainWindow : public WindowObject {
 public:
@@ -123,7 +104,7 @@ private:
     QTemporaryDir m_dir;
     QString m_dbPath;
     std::shared_ptr<Database> m_db;
-    TestDialogs* m_dialogs = nullptr;
+    ScriptedDialogs* m_dialogs = nullptr;
     frmPencere2* m_window = nullptr;
 };
 
@@ -137,7 +118,7 @@ void TestStep2Window::init() {
     host.registerWindow(WindowNames::Step1, [] { return std::make_unique<PlainWindow>(WindowNames::Step1); });
     host.registerWindow(WindowNames::Step2, [] { return std::make_unique<frmPencere2>(); });
     host.registerWindow(WindowNames::Preview, [] { return std::make_unique<FakePreview>(); });
-    auto dialogs = std::make_unique<TestDialogs>();
+    auto dialogs = std::make_unique<ScriptedDialogs>();
     m_dialogs = dialogs.get();
     setDialogService(std::move(dialogs));
 
@@ -148,7 +129,7 @@ void TestStep2Window::init() {
     QVERIFY(writeWorkbook(workbook(), {"TC Kimlik No", "Öğrenci No", "Adı", "Soyadı", "Okul"},
                           {{"#12345678901", "#1001", "Şule", "ÇELİK", "#34012"},
                            {"#10000000146", "#1002", "İbrahim", "ÖZTÜRK", "#34027"}}));
-    m_dialogs->answers << workbook();
+    m_dialogs->files << workbook();
 }
 
 void TestStep2Window::cleanup() {
@@ -229,7 +210,7 @@ void TestStep2Window::design() {
     QFETCH(QRect, twips);
     QFETCH(bool, inFrame);
     QFETCH(bool, visible);
-    m_dialogs->answers = {QString()};
+    m_dialogs->files = {QString()};
     show();
     FormWidget* form = m_window->form();
     QCOMPARE(form->windowTitle(), QStringLiteral("Pencereler - Adım 2"));
@@ -279,7 +260,7 @@ void TestStep2Window::firstActivationAsksAndOffersTheHandedOverNames() {
 }
 
 void TestStep2Window::cancelledQuestionWaitsForTheNextLoad() {
-    m_dialogs->answers = {QString()};
+    m_dialogs->files = {QString()};
     show();
     QCOMPARE(combo(0)->count(), 0);
     QCOMPARE(text1(0)->text(), QString());
@@ -289,12 +270,12 @@ void TestStep2Window::cancelledQuestionWaitsForTheNextLoad() {
     QCOMPARE(combo(0)->count(), 0);
 
     m_window->Command4_Click();
-    m_dialogs->answers = {workbook()};
+    m_dialogs->files = {workbook()};
     show();
     QCOMPARE(m_dialogs->questions.size(), 2);
     QCOMPARE(combo(0)->count(), 5);
     m_window->Command4_Click();
-    m_dialogs->answers = {QString()};
+    m_dialogs->files = {QString()};
     show();
     QCOMPARE(m_dialogs->questions.size(), 3);
     QCOMPARE(m_dialogs->questions[2].startPath, workbook());
@@ -302,7 +283,7 @@ void TestStep2Window::cancelledQuestionWaitsForTheNextLoad() {
 
 void TestStep2Window::missingWorkbookIsReported() {
     const QString gone = m_dir.filePath(QStringLiteral("yok.xls"));
-    m_dialogs->answers = {gone};
+    m_dialogs->files = {gone};
     show();
     QCOMPARE(m_dialogs->messages, QStringList{gone + QStringLiteral(" isimli dosya bulunamadı")});
     QCOMPARE(combo(0)->count(), 0);

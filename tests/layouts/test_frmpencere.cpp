@@ -2,6 +2,7 @@
 #include "Dialogs.h"
 #include "GridPreviewWidget.h"
 #include "RunState.h"
+#include "ScriptedDialogs.h"
 #include "TableLayouts.h"
 #include "Twips.h"
 #include "WindowHost.h"
@@ -22,26 +23,6 @@
 using namespace brelunda;
 
 namespace {
-
-class ScriptedDialogs : public DialogService {
-public:
-    QStringList files;
-    QStringList folders;
-    QStringList messages;
-    QString lastStart;
-    QString lastFilter;
-
-    QString openFile(QWidget*, const QString&, const QString& startPath, const QString& filter,
-                     bool) override {
-        lastStart = startPath;
-        lastFilter = filter;
-        return files.isEmpty() ? QString() : files.takeFirst();
-    }
-    QString browseFolder(QWidget*, const QString&) override {
-        return folders.isEmpty() ? QString() : folders.takeFirst();
-    }
-    void message(QWidget*, const QString& text) override { messages << text; }
-};
 
 // The next control in tab order that takes focus by Tab; an editable list's own text box is part
 // of the list.
@@ -477,11 +458,11 @@ void TestFrmPencere::chooseLayoutFile() {
     w->button(QStringLiteral("Command6"))->click();
     QCOMPARE(w->Text3()->text(), m_fmt);
     QCOMPARE(int(w->fmtFile().WindowCount), 10);
-    QCOMPARE(m_dialogs->lastFilter, QStringLiteral("FMT Dosyaları (*.fmt)"));
+    QCOMPARE(m_dialogs->questions.constLast().filter, QStringLiteral("FMT Dosyaları (*.fmt)"));
     QVERIFY(m_dialogs->messages.isEmpty());
     // The dialog starts at the file chosen last.
     w->button(QStringLiteral("Command6"))->click();
-    QCOMPARE(m_dialogs->lastStart, m_fmt);
+    QCOMPARE(m_dialogs->questions.constLast().startPath, m_fmt);
     QVERIFY(!w->Picture1()->picture().isEmpty());
 
     w->button(QStringLiteral("Command6"))->click();

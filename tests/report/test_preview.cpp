@@ -4,6 +4,7 @@
 #include "PreCevap.h"
 #include "PrinterService.h"
 #include "RunState.h"
+#include "ScriptedDialogs.h"
 #include "SheetViewer.h"
 #include "TableLayouts.h"
 #include "Twips.h"
@@ -74,14 +75,6 @@ public:
     }
 };
 
-class FakeDialogs : public DialogService {
-public:
-    QStringList messages;
-    QString openFile(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString browseFolder(QWidget*, const QString&) override { return {}; }
-    void message(QWidget*, const QString& text) override { messages << text; }
-};
-
 QString databasePath() {
     return QCoreApplication::applicationDirPath() + u'/' + DatabaseFileName;
 }
@@ -135,7 +128,7 @@ class TestPreview : public QObject {
 
     QTemporaryDir m_temp;
     FakePrinters* m_printers = nullptr;
-    FakeDialogs* m_dialogs = nullptr;
+    ScriptedDialogs* m_dialogs = nullptr;
 
     WindowHost& host() { return WindowHost::instance(); }
     PreCevap* preview() { return host().objectAs<PreCevap>(WindowNames::Preview); }
@@ -204,7 +197,7 @@ private slots:
         p->outputFolder = m_temp.path();
         m_printers = p.get();
         setPrinterService(std::move(p));
-        auto d = std::make_unique<FakeDialogs>();
+        auto d = std::make_unique<ScriptedDialogs>();
         m_dialogs = d.get();
         setDialogService(std::move(d));
         writeStudents(numbered(3));

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include "PrinterService.h"
 #include "RunState.h"
+#include "ScriptedDialogs.h"
 #include "Twips.h"
 #include "WindowHost.h"
 #include "WindowNames.h"
@@ -63,14 +64,6 @@ public:
     }
 };
 
-class FakeDialogs : public DialogService {
-public:
-    QStringList messages;
-    QString openFile(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString browseFolder(QWidget*, const QString&) override { return {}; }
-    void message(QWidget*, const QString& text) override { messages << text; }
-};
-
 PrinterEntry printer(const QString& name) {
     return {name, name + QStringLiteral(" Driver"), QStringLiteral("cups-pdf:/") + name.toLower()};
 }
@@ -89,7 +82,7 @@ class TestPrinterSetup : public QObject {
 
     QTemporaryDir m_settingsDir;
     FakePrinters* m_printers = nullptr;
-    FakeDialogs* m_dialogs = nullptr;
+    ScriptedDialogs* m_dialogs = nullptr;
 
     WindowHost& host() { return WindowHost::instance(); }
     FormWidget* dialogForm() {
@@ -146,7 +139,7 @@ private slots:
         p->defaultName = QStringLiteral("Beta");
         m_printers = p.get();
         setPrinterService(std::move(p));
-        auto d = std::make_unique<FakeDialogs>();
+        auto d = std::make_unique<ScriptedDialogs>();
         m_dialogs = d.get();
         setDialogService(std::move(d));
         writeSettings({}, {});

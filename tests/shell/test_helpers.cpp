@@ -3,6 +3,7 @@
 #include "FileDialog.h"
 #include "LookupFormTypeCode.h"
 #include "ProgramFolder.h"
+#include "ScriptedDialogs.h"
 #include "TableLayouts.h"
 
 #include <QTemporaryDir>
@@ -12,24 +13,8 @@ using namespace brelunda;
 
 namespace {
 
-// Answers the dialogs from a queue and records what they were asked.
-class ScriptedDialogs : public DialogService {
-public:
-    QStringList answers;
-    QStringList startPaths;
-    QStringList filters;
-    QString openFile(QWidget*, const QString&, const QString& startPath, const QString& filter, bool) override {
-        startPaths << startPath;
-        filters << filter;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString browseFolder(QWidget*, const QString&) override {
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    void message(QWidget*, const QString&) override {}
-};
-
-const QString FmtFilter = QStringLiteral("FMT Dosyaları (*.fmt)") + QChar(u'\0') + QStringLiteral("*.fmt") + QChar(u'\0');
+const QString FmtFilter =
+    QStringLiteral("FMT Dosyaları (*.fmt)") + QChar(u'\0') + QStringLiteral("*.fmt") + QChar(u'\0');
 
 } // namespace
 
@@ -65,19 +50,22 @@ void TestHelpers::cleanup() {
 
 void TestHelpers::showOpenRemembersTheChosenFile() {
     clsDialog dialog;
-    m_dialogs->answers = {QStringLiteral("/data/sinav/kagit.fmt"), QStringLiteral("/data/sinav/ikinci.fmt")};
+    m_dialogs->files = {QStringLiteral("/data/sinav/kagit.fmt"), QStringLiteral("/data/sinav/ikinci.fmt")};
     QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048),
              QStringLiteral("/data/sinav/kagit.fmt"));
     QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048),
              QStringLiteral("/data/sinav/ikinci.fmt"));
-    QCOMPARE(m_dialogs->startPaths, QStringList({QString(), QStringLiteral("/data/sinav/kagit.fmt")}));
-    QCOMPARE(m_dialogs->filters.first(), QStringLiteral("FMT Dosyaları (*.fmt)"));
+    QCOMPARE(m_dialogs->questions.size(), 2);
+    QCOMPARE(m_dialogs->questions[0].startPath, QString());
+    QCOMPARE(m_dialogs->questions[1].startPath, QStringLiteral("/data/sinav/kagit.fmt"));
+    QCOMPARE(m_dialogs->questions[0].filter, QStringLiteral("FMT Dosyaları (*.fmt)"));
+    QVERIFY(m_dialogs->questions[0].pathMustExist);
     QCOMPARE(dialog.RememberedFileName, QStringLiteral("/data/sinav/ikinci.fmt"));
 }
 
 void TestHelpers::showOpenCancelKeepsTheRememberedFile() {
     clsDialog dialog;
-    m_dialogs->answers = {QStringLiteral("/data/liste.xls")};
+    m_dialogs->files = {QStringLiteral("/data/liste.xls")};
     dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048);
     QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048), QString());
     QCOMPARE(dialog.RememberedFileName, QStringLiteral("/data/liste.xls"));
@@ -85,7 +73,7 @@ void TestHelpers::showOpenCancelKeepsTheRememberedFile() {
 
 void TestHelpers::browseForFolderCancelGivesEmpty() {
     QCOMPARE(BrowseForFolder(QStringLiteral("Klasör seç")), QString());
-    m_dialogs->answers = {QStringLiteral("/data/resimler")};
+    m_dialogs->folders = {QStringLiteral("/data/resimler")};
     QCOMPARE(BrowseForFolder(QStringLiteral("Klasör seç")), QStringLiteral("/data/resimler"));
 }
 
@@ -98,15 +86,24 @@ void TestHelpers::enterProgramFolder() {
 void TestHelpers::lookupFormTypeCode_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("exact") << "VİZE" << "001";
-    QTest::newRow("letter case") << "vize" << "001";
-    QTest::newRow("turkish dotted i") << "istanbul" << "002";
-    QTest::newRow("turkish dotless i") << "ıspARTA" << "003";
-    QTest::newRow("apostrophe stored") << "O'NEIL SINAVI" << "004";
-    QTest::newRow("apostrophe not stored") << "VİZE' OR '1'='1" << "";
-    QTest::newRow("percent is literal") << "%" << "";
-    QTest::newRow("empty code counts as none") << "KODSUZ" << "";
-    QTest::newRow("unknown") << "FİNAL" << "";
+    QTest::newRow("exact") << "VİZE"
+                           << "001";
+    QTest::newRow("letter case") << "vize"
+                                 << "001";
+    QTest::newRow("turkish dotted i") << "istanbul"
+                                      << "002";
+    QTest::newRow("turkish dotless i") << "ıspARTA"
+                                       << "003";
+    QTest::newRow("apostrophe stored") << "O'NEIL SINAVI"
+                                       << "004";
+    QTest::newRow("apostrophe not stored") << "VİZE' OR '1'='1"
+                                           << "";
+    QTest::newRow("percent is literal") << "%"
+                                        << "";
+    QTest::newRow("empty code counts as none") << "KODSUZ"
+                                               << "";
+    QTest::newRow("unknown") << "FİNAL"
+                             << "";
 }
 
 void TestHelpers::lookupFormTypeCode() {
