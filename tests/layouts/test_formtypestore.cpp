@@ -149,6 +149,7 @@ private:
     frmPencere* open();
     void close(frmPencere* w);
     void type(frmPencere* w, const QString& name);
+    void saveWithLeftEdge(frmPencere* w, const QString& name, const QString& left);
     void fillLayout(frmPencere* w);
     QTemporaryDir m_dir;
     QString m_fmt;
@@ -195,6 +196,13 @@ void TestFormTypeStore::close(frmPencere* w) {
 
 void TestFormTypeStore::type(frmPencere* w, const QString& name) {
     w->Combo2()->setEditText(name);
+}
+
+// Loads form type `name`, types `left` into text row 1's left edge and saves with the lower "Kaydet".
+void TestFormTypeStore::saveWithLeftEdge(frmPencere* w, const QString& name, const QString& left) {
+    type(w, name);
+    w->Text1(0)->setText(left);
+    w->button(QStringLiteral("Command3"))->click();
 }
 
 // Every box of the editor, each with a value of its own.
@@ -652,9 +660,7 @@ void TestFormTypeStore::names() {
 void TestFormTypeStore::nameTooLongRegistersNothing() {
     registerAll({QStringLiteral("001=A")});
     frmPencere* w = open();
-    type(w, QStringLiteral("a"));
-    w->Text1(0)->setText(QStringLiteral("1"));
-    w->button(QStringLiteral("Command3"))->click();
+    saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
 
     type(w, QString(300, QChar(u'x')));
     QCOMPARE(w->Text2()->text(), QStringLiteral("002"));
@@ -723,9 +729,7 @@ void TestFormTypeStore::emptyCodeStoresNothing() {
 void TestFormTypeStore::readOnlyDatabase() {
     registerAll({QStringLiteral("001=A")});
     frmPencere* w = open();
-    type(w, QStringLiteral("a"));
-    w->Text1(0)->setText(QStringLiteral("1"));
-    w->button(QStringLiteral("Command3"))->click();
+    saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
 
     if (!setWritable(false))
         QSKIP("The database file cannot be made read-only here");
@@ -733,9 +737,7 @@ void TestFormTypeStore::readOnlyDatabase() {
     QCOMPARE(w->Text2()->text(), QStringLiteral("002"));
     w->button(QStringLiteral("Command3"))->click();
     w->button(QStringLiteral("Command1"))->click();
-    type(w, QStringLiteral("a"));
-    w->Text1(0)->setText(QStringLiteral("2"));
-    w->button(QStringLiteral("Command3"))->click();
+    saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("2"));
     type(w, QStringLiteral("b"));
     type(w, QStringLiteral("a"));
     QCOMPARE(w->Text1(0)->text(), QStringLiteral("1"));
@@ -750,9 +752,7 @@ void TestFormTypeStore::readOnlyDatabase() {
 
 void TestFormTypeStore::madeReadOnlyWhileConnected() {
     frmPencere* w = open();
-    type(w, QStringLiteral("a"));
-    w->Text1(0)->setText(QStringLiteral("1"));
-    w->button(QStringLiteral("Command3"))->click();
+    saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
 
     if (!setWritable(false))
         QSKIP("The database file cannot be made read-only here");
@@ -771,9 +771,7 @@ void TestFormTypeStore::madeReadOnlyWhileConnected() {
 void TestFormTypeStore::databaseDeletedWhileOpen() {
     registerAll({QStringLiteral("001=A"), QStringLiteral("002=B")});
     frmPencere* w = open();
-    type(w, QStringLiteral("b"));
-    w->Text1(0)->setText(QStringLiteral("4"));
-    w->button(QStringLiteral("Command3"))->click();
+    saveWithLeftEdge(w, QStringLiteral("b"), QStringLiteral("4"));
     type(w, QStringLiteral("a"));
 
     QVERIFY(QFile::remove(databasePath()));
