@@ -2,8 +2,8 @@
 
 #include "FileDialog.h"
 #include "FmtReader.h"
-#include "WindowGrid.h"
 #include "RunState.h"
+#include "WindowGrid.h"
 #include "WindowObject.h"
 
 #include <QHash>

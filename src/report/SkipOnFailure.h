@@ -9,8 +9,7 @@ namespace brelunda {
 
 // One statement of a skip-what-fails step on the report: a refusal of the engine, the table layer
 // or a run-state conversion leaves that one statement undone.
-template <typename Step>
-void skipOnFailure(Step&& step) {
+template <typename Step> void skipOnFailure(Step&& step) {
     try {
         attempt(std::forward<Step>(step));
     } catch (const ReportError&) {

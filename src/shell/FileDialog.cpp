@@ -21,7 +21,8 @@ QString toQtFilter(const QString& filter) {
             continue;
         QString patterns = pattern;
         patterns.replace(u';', u' ');
-        out << (description.contains(u'(') ? description : QStringLiteral("%1 (%2)").arg(description, patterns));
+        out << (description.contains(u'(') ? description
+                                           : QStringLiteral("%1 (%2)").arg(description, patterns));
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -31,7 +32,8 @@ QString toQtFilter(const QString& filter) {
 QString clsDialog::ShowOpen(QWidget* Form_hWnd, const QString& Title, const QString& InitDir,
                             const QString& Filter, quint32 Flags) {
     const QString start = InitDir.isEmpty() ? RememberedFileName : InitDir;
-    QString chosen = dialogs().openFile(Form_hWnd, Title, start, toQtFilter(Filter), (Flags & PathMustExist) != 0);
+    QString chosen =
+        dialogs().openFile(Form_hWnd, Title, start, toQtFilter(Filter), (Flags & PathMustExist) != 0);
     chosen = chosen.trimmed();
     if (!chosen.isEmpty())
         RememberedFileName = chosen;

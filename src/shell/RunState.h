@@ -18,7 +18,7 @@ inline constexpr int MaxWindows = 500;
 inline constexpr int MaxTextFields = 20;   // text rows of a form type
 inline constexpr int MaxCodingFields = 18; // coding rows of a form type
 inline constexpr int DefaultFontSize = 10; // a font size of 0 or none means 10 points
-inline constexpr int FieldTableRows = 41; // rows 0..40, row 0 unused
+inline constexpr int FieldTableRows = 41;  // rows 0..40, row 0 unused
 inline constexpr int FieldTableColumns = 5;
 
 // The program-wide run state: the only data the windows hand to each other besides the database.

@@ -22,10 +22,7 @@ public:
 
     // The persistent object of a window kind, created on first use; nullptr for an unknown name.
     WindowObject* object(const QString& name);
-    template <typename T>
-    T* objectAs(const QString& name) {
-        return dynamic_cast<T*>(object(name));
-    }
+    template <typename T> T* objectAs(const QString& name) { return dynamic_cast<T*>(object(name)); }
 
     void show(const QString& name);
     // Shows a window modally over `owner` and returns when it is hidden or closed.

@@ -26,8 +26,7 @@ enum class DbErrorCode {
 
 class DbError : public std::runtime_error {
 public:
-    DbError(DbErrorCode code, const QString& what)
-        : std::runtime_error(what.toStdString()), m_code(code) {}
+    DbError(DbErrorCode code, const QString& what) : std::runtime_error(what.toStdString()), m_code(code) {}
     DbErrorCode code() const { return m_code; }
 
 private:

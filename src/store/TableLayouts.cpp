@@ -49,15 +49,15 @@ std::vector<ColumnDef> sabit2FontColumns() {
 }
 
 std::vector<ColumnDef> sabit3CreateLayout() {
-    return {{QStringLiteral("Sec_Kod"), 3},  {QStringLiteral("ResimKlasor"), 255},
-            {QStringLiteral("ResimSol"), 10}, {QStringLiteral("ResimUst"), 10},
-            {QStringLiteral("ResimGen"), 10}, {QStringLiteral("ResimYuk"), 10},
+    return {{QStringLiteral("Sec_Kod"), 3},    {QStringLiteral("ResimKlasor"), 255},
+            {QStringLiteral("ResimSol"), 10},  {QStringLiteral("ResimUst"), 10},
+            {QStringLiteral("ResimGen"), 10},  {QStringLiteral("ResimYuk"), 10},
             {QStringLiteral("ResimExc"), 255}, {QStringLiteral("ResimAln"), 50}};
 }
 
 std::vector<ColumnDef> sabit3BarcodeColumns() {
-    return {{QStringLiteral("BarkodSol"), 10}, {QStringLiteral("BarkodUst"), 10},
-            {QStringLiteral("BarkodGen"), 10}, {QStringLiteral("BarkodYuk"), 10},
+    return {{QStringLiteral("BarkodSol"), 10},  {QStringLiteral("BarkodUst"), 10},
+            {QStringLiteral("BarkodGen"), 10},  {QStringLiteral("BarkodYuk"), 10},
             {QStringLiteral("BarkodExc"), 255}, {QStringLiteral("BarkodAln"), 50}};
 }
 

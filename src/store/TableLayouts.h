@@ -42,12 +42,13 @@ inline constexpr int Font1 = 21;
 } // namespace Sabit2Pos
 
 // Columns the schema upgrade appends or creates, in their order.
-std::vector<ColumnDef> sabitExtraColumns();       // Y21..Y35, text 50
-std::vector<ColumnDef> sabit2CreateLayout();      // Sec_Kod(3), cek1..cek20(1)
-std::vector<ColumnDef> sabit2FontColumns();       // font1..font20(2)
-std::vector<ColumnDef> sabit3CreateLayout();      // Sec_Kod(3), ResimKlasor(255), ResimSol..ResimYuk(10), ResimExc(255), ResimAln(50)
-std::vector<ColumnDef> sabit3BarcodeColumns();    // BarkodSol..BarkodYuk(10), BarkodExc(255), BarkodAln(50)
-std::vector<ColumnDef> anaKodUpgradeColumns();    // "Kapama 1".."Kapama 6"(1), Barkod(50)
+std::vector<ColumnDef> sabitExtraColumns();  // Y21..Y35, text 50
+std::vector<ColumnDef> sabit2CreateLayout(); // Sec_Kod(3), cek1..cek20(1)
+std::vector<ColumnDef> sabit2FontColumns();  // font1..font20(2)
+// Sec_Kod(3), ResimKlasor(255), ResimSol..ResimYuk(10), ResimExc(255), ResimAln(50)
+std::vector<ColumnDef> sabit3CreateLayout();
+std::vector<ColumnDef> sabit3BarcodeColumns(); // BarkodSol..BarkodYuk(10), BarkodExc(255), BarkodAln(50)
+std::vector<ColumnDef> anaKodUpgradeColumns(); // "Kapama 1".."Kapama 6"(1), Barkod(50)
 
 // AnaKod: the 45 student columns in report order.
 std::vector<ColumnDef> anaKodLayout();

@@ -32,8 +32,10 @@ protected:
         auto* form = new FormWidget(name(), 3000, 2000, QColor(0, 128, 128), owner);
         const DesignTable table{
             {QStringLiteral("Text1"), ControlKind::TextBox, QString(), 100, 100, 1200, 285, 0},
-            {QStringLiteral("Command1"), ControlKind::Button, QStringLiteral("Tamam"), 100, 600, 1200, 375, 1},
-            {QStringLiteral("Command2"), ControlKind::Button, QStringLiteral("Vazgeç"), 1500, 600, 1200, 375, 2},
+            {QStringLiteral("Command1"), ControlKind::Button, QStringLiteral("Tamam"), 100, 600, 1200, 375,
+             1},
+            {QStringLiteral("Command2"), ControlKind::Button, QStringLiteral("Vazgeç"), 1500, 600, 1200, 375,
+             2},
         };
         const auto controls = ControlBuilder::build(form, table);
         box = qobject_cast<QLineEdit*>(controls.value(QStringLiteral("Text1")));
@@ -153,7 +155,8 @@ void TestWindowHost::discardStartsFresh() {
 void TestWindowHost::startWindowDesign() {
     WindowHost& host = WindowHost::instance();
     host.registerWindow(WindowNames::Start, [] { return std::make_unique<Ana>(); });
-    host.registerWindow(WindowNames::Step1, [] { return std::make_unique<CountingWindow>(WindowNames::Step1); });
+    host.registerWindow(WindowNames::Step1,
+                        [] { return std::make_unique<CountingWindow>(WindowNames::Step1); });
     host.show(WindowNames::Start);
     FormWidget* form = host.object(WindowNames::Start)->form();
     QCOMPARE(form->windowTitle(), QStringLiteral("Brelunda 2.05"));
