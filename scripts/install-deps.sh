@@ -13,7 +13,7 @@ packages=(
 # Machines that already carry their own Node.js keep it: Debian's npm would conflict with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(clang libclang-rt-14-dev python3 python3-xlwt poppler-utils zbar-tools
+  packages+=(clang clang-format libclang-rt-14-dev python3 python3-xlwt poppler-utils zbar-tools
              cups cups-bsd printer-driver-cups-pdf apparmor-utils)
 fi
 

@@ -16,13 +16,19 @@ enum class DbErrorCode {
     AlreadyExists,     // create/append of a table, column or index whose name is taken
     NoCurrentRow,      // read/write/edit with the recordset at EOF or BOF
     WriteRefused,      // value longer than the column's size, read-only file, or not in edit mode
+    Busy,              // another program holds the database locked
+    DiskFull,          // the file system has no room for the write
     NotUpdatable,      // snapshot or query recordsets cannot be written
     TypeError,         // a value of the wrong kind
     NotAWorkbook,      // the file is not an .xls workbook
     Damaged,           // workbook or database content is corrupt or truncated
     PasswordProtected, // encrypted workbook
-    EngineFailed,      // any other failure reported by SQLite / FreeXL
+    EngineFailed,      // any other failure reported by SQLite or the workbook reader
 };
+
+// The cause of a failure in the operator's words, for the messages that tell what did not happen
+// ("... kaydedilemedi: <cause>"): one short Turkish phrase per code.
+QString causeText(DbErrorCode code);
 
 class DbError : public std::runtime_error {
 public:

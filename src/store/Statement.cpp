@@ -12,8 +12,12 @@ DbErrorCode codeFor(int resultCode, DbErrorCode fallback) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_CONSTRAINT:
-    case SQLITE_FULL:
         return DbErrorCode::WriteRefused;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbErrorCode::Busy;
+    case SQLITE_FULL:
+        return DbErrorCode::DiskFull;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DbErrorCode::Damaged;

@@ -1,8 +1,8 @@
 #include "BarcodeText.h"
 #include "CodingRun.h"
 #include "FormTypeRow.h"
+#include "Step2Fixture.h"
 #include "TableLayouts.h"
-#include "test_step2_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>

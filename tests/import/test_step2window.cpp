@@ -3,12 +3,12 @@
 #include "Dialogs.h"
 #include "RunState.h"
 #include "ScriptedDialogs.h"
+#include "Step2Fixture.h"
 #include "TableLayouts.h"
 #include "Twips.h"
 #include "WindowHost.h"
 #include "WindowNames.h"
 #include "frmPencere2.h"
-#include "test_step2_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

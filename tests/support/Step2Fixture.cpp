@@ -1,4 +1,4 @@
-#include "test_step2_fixture.h"
+#include "Step2Fixture.h"
 
 #include "BiffBuilder.h"
 #include "SchemaUpgrade.h"
