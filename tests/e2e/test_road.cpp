@@ -106,12 +106,14 @@ class TestRoad : public QObject {
         QVERIFY(answered);
     }
 
-    // The sheet position of the bubble of digit `d` for character k (1-based) of a "D" window.
+    // The paper position of the mark of digit `d` for character k (1-based) of an upright "D"
+    // window, in twips: the details section begins 567 twips from the paper's left edge and 710
+    // from its top.
     static QRect bubble(int window, int k, int d) {
         const RunState& rs = runState();
         const int x0 = rs.WindowFirstColumn[window];
         const int y0 = rs.WindowFirstRow[window];
-        return QRect(240 * (x0 + k) - 500, 240 * (y0 + d + 2) - 75, 240, 300);
+        return QRect(567 + 240 * (x0 + k) - 500, 710 + 240 * (y0 + d + 2) - 75, 240, 300);
     }
 
     // The digit whose bubble is filled for each character of a window, read from a page at

@@ -779,8 +779,9 @@ void TestSheetLayout::marksPrintAsFilledBubbles() {
     printer.setOutputFileName(pdf);
     QVERIFY(report.printTo(printer, 1, false).ok);
     const QImage page = pdftools::rasterise(pdf, 1, 144); // 10 twips a pixel
-    // A 14 pt bubble is centred 105 twips right of and 140 twips below its mark's corner.
-    const auto grey = [&](int x, int y) { return qGray(page.pixel(x / 10, y / 10)); };
+    // A 14 pt bubble is centred 105 twips right of and 140 twips below its mark's corner; the
+    // section's corner lies 567 twips from the paper's left edge and 710 from its top.
+    const auto grey = [&](int x, int y) { return qGray(page.pixel((567 + x) / 10, (710 + y) / 10)); };
     for (const QPoint corner : {QPoint(940, 3765), QPoint(1180, 2805), QPoint(1420, 4485)}) {
         const QPoint centre = corner + QPoint(105, 140);
         QVERIFY(grey(centre.x(), centre.y()) < 60);
