@@ -501,6 +501,8 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("1 to 3: the first three") << "1"
+                                                 << "3" << QStringList{"N1001", "N1002", "N1003"};
         QTest::newRow("2 to 5") << "2"
                                 << "5" << QStringList{"N1002", "N1003", "N1004", "N1005"};
         QTest::newRow("3 alone") << "3"
