@@ -84,8 +84,9 @@ bool isAsciiDigit(QChar c) {
 
 // The copies box takes digits only: every other character is dropped (Backspace and the control
 // characters of cut, copy and paste included), a carriage return moves on like Tab, and text
-// pasted without a character key is reduced to its digits. Enter and Escape go on to the
-// dialog's default and cancel buttons.
+// pasted without a character key is reduced to its digits. Delete edits as the arrows do, though
+// the window system gives it the text "\x7f". Enter and Escape go on to the dialog's default and
+// cancel buttons.
 class CopiesEdit : public QLineEdit {
 public:
     explicit CopiesEdit(QWidget* parent) : QLineEdit(parent) {
@@ -107,6 +108,10 @@ protected:
         const int key = event->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             event->ignore();
+            return;
+        }
+        if (key == Qt::Key_Delete) {
+            QLineEdit::keyPressEvent(event);
             return;
         }
         const QString text = event->text();

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <map>
 
 using namespace brelunda;
@@ -113,6 +114,12 @@ void setTextRow(int row, int kind, double left, double top, double size) {
     r[4] = size;
 }
 
+// A text row as the Step 2 run makes it from the centimetres typed in Step 1: measured from the
+// paper's edges, less the details section's origin.
+void setTypedTextRow(int row, int kind, double leftCm, double topCm, double size) {
+    setTextRow(row, kind, leftCm * 567 - 567, topCm * 567 - 710, size);
+}
+
 void setCodingRow(int row, int kind, int window) {
     auto& r = runState().FieldTable[row];
     r[0] = kind;
@@ -170,6 +177,25 @@ class TestPreview : public QObject {
     }
     static void pressPrint(FormWidget* dialog) {
         dialog->findChild<QPushButton*>(QStringLiteral("cmdPrint"))->click();
+    }
+
+    // Whether a raster of the whole paper (its corner `corner` pixels in, `pixelsPerTwip`) shows a
+    // dark blob centred within 0.5 mm of `twips` (from the paper's corner), looking only `reach`
+    // twips around it; the message says where it is instead.
+    static bool blobAt(const QImage& raster, QPointF corner, double pixelsPerTwip, QPointF twips,
+                       double reach, QString* message) {
+        const QPointF px = corner + twips * pixelsPerTwip;
+        const int r = int(std::ceil(reach * pixelsPerTwip));
+        const QRect area(int(px.x()) - r, int(px.y()) - r, 2 * r, 2 * r);
+        const std::optional<pdftools::DarkPixels> dark = pdftools::darkPixels(raster, area);
+        const QString designed = QStringLiteral("designed for %1, %2 twips").arg(twips.x()).arg(twips.y());
+        if (!dark) {
+            *message = designed + QStringLiteral(": nothing there");
+            return false;
+        }
+        const QPointF at = (dark->centre - corner) / pixelsPerTwip;
+        *message = designed + QStringLiteral(", centred at %1, %2").arg(at.x()).arg(at.y());
+        return QLineF(at, twips).length() <= 28;
     }
 
     // Numara of every page of a printed PDF, in order.
@@ -475,6 +501,8 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("1 to 3: the first three") << "1"
+                                                 << "3" << QStringList{"N1001", "N1002", "N1003"};
         QTest::newRow("2 to 5") << "2"
                                 << "5" << QStringList{"N1002", "N1003", "N1004", "N1005"};
         QTest::newRow("3 alone") << "3"
@@ -498,6 +526,87 @@ private slots:
         QCOMPARE(m_printers->jobs.size(), size_t(1));
         QCOMPARE(printedNumbers(m_printers->files.front()), numbers);
         QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    // What the operator designed is measured on the printed paper and on the screen: a text field
+    // typed at 12 cm, 2 cm; the mark and the character box of the "4" of 407 in a digit window at
+    // grid column 5, row 10 (placed by the layout's formulas inside the details section); the
+    // photo box at 6000, 8000 in the section.
+    void sheetLandsWhereTheDesignPutsIt_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QPoint>("mark");
+        QTest::addColumn<QPoint>("box");
+        QTest::newRow("upright") << "D" << QPoint(940, 3765) << QPoint(990, 2565);
+        QTest::newRow("reversed placement") << "R" << QPoint(9580, 11281) << QPoint(9630, 10081);
+    }
+    void sheetLandsWhereTheDesignPutsIt() {
+        QFETCH(QString, flag);
+        QFETCH(QPoint, mark);
+        QFETCH(QPoint, box);
+        writeStudents({{{"Ad", "Ayşe"}, {"Numara", "407"}}});
+        RunState& rs = runState();
+        rs.FmtHeaderFlag = flag;
+        rs.TextFieldCount = 1;
+        setTypedTextRow(1, 3, 12, 2, 12);
+        rs.WindowType[1] = QStringLiteral("D");
+        rs.WindowFirstColumn[1] = 5;
+        rs.WindowFirstRow[1] = 10;
+        rs.WindowCharset[1] = QStringLiteral("0123456789");
+        rs.WindowLength[1] = QStringLiteral("3");
+        rs.CodingHeadingFlag[1] = QStringLiteral("1");
+        setCodingRow(2, 2, 1);
+        QImage black(60, 72, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QVERIFY(black.save(m_temp.filePath(QStringLiteral("407.jpg"))));
+        rs.PictureFieldKind = 2;
+        rs.PictureFolder = m_temp.path();
+        rs.PictureLeft = 6000;
+        rs.PictureTop = 8000;
+        rs.PictureWidth = 1500;
+        rs.PictureHeight = 1800;
+        showPreview();
+        printWith(pressPrint);
+        QCOMPARE(m_printers->files.size(), 1);
+        const QString pdf = m_printers->files.front();
+
+        // Text: 0.5 mm at most from where it was typed.
+        const double pointsPerCm = 72 / 2.54;
+        const std::vector<pdftools::TextBox> words = pdftools::textBoxes(pdf, 1);
+        const std::optional<pdftools::TextBox> name = pdftools::findWord(words, QStringLiteral("Ayşe"));
+        QVERIFY(name);
+        const QPointF typed = name->points.topLeft() / pointsPerCm;
+        QVERIFY2(
+            qAbs(typed.x() - 12) <= 0.05 && qAbs(typed.y() - 2) <= 0.05,
+            qPrintable(
+                QStringLiteral("typed at 12, 2 cm, printed at %1, %2 cm").arg(typed.x()).arg(typed.y())));
+        // The character box's digit, from the section's origin 567, 710.
+        const std::optional<pdftools::TextBox> digit = pdftools::findWord(words, QStringLiteral("4"));
+        QVERIFY(digit);
+        const QPointF boxAt = digit->points.topLeft() * 20 - QPointF(567, 710);
+        QVERIFY2(QLineF(boxAt, box).length() <= 28,
+                 qPrintable(QStringLiteral("box at %1, %2 in the section").arg(boxAt.x()).arg(boxAt.y())));
+
+        // A 14 pt mark's circle (168 twips across) is centred 105 twips right of and 140 below its
+        // frame's corner, and is looked for short of its neighbours 240 twips away; the photo fills
+        // its frame and is looked for in a square that holds it whole.
+        const std::pair<QPointF, double> blobs[] = {
+            {QPointF(567, 710) + mark + QPointF(105, 140), 120},
+            {QPointF(567 + 6000 + 750, 710 + 8000 + 900), 1200},
+        };
+        QString message;
+        const QImage paper = pdftools::rasterise(pdf, 1, 300);
+        QVERIFY(qAbs(paper.width() - 2480) <= 1 && qAbs(paper.height() - 3508) <= 1); // the whole A4 sheet
+        for (const auto& [expected, reach] : blobs)
+            QVERIFY2(blobAt(paper, QPointF(), 300.0 / 1440, expected, reach, &message), qPrintable(message));
+
+        // The preview shows the same paper: the sheet is drawn 12 pixels into its canvas.
+        SheetViewer* viewer = preview()->CRViewer1();
+        viewer->setZoom(SheetViewer::Zoom::Percent, 200);
+        const QImage screen = viewer->findChild<QWidget*>(QStringLiteral("sheet"))->grab().toImage();
+        QVERIFY(screen.width() >= int(Report::paperSize().width() * viewer->scale()));
+        for (const auto& [expected, reach] : blobs)
+            QVERIFY2(blobAt(screen, QPointF(12, 12), viewer->scale(), expected, reach, &message),
+                     qPrintable(message));
     }
 
     void printNothingInRange() {

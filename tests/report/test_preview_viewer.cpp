@@ -32,12 +32,14 @@ private:
     int m_count;
 };
 
-// A one-field report whose details handler logs the records it formats.
+// A one-field report whose details handler logs the records it formats; its details section's
+// corner lies at `origin` on the paper.
 class CountingReport : public Report {
 public:
-    CountingReport() {
+    explicit CountingReport(QPoint origin = QPoint()) {
         addDataField(QStringLiteral("Ad"), 50);
         ReportSection& d = addDetailsSection(QStringLiteral("Section3"), QStringLiteral("D"), 11070);
+        d.setOrigin(origin);
         d.addField(QStringLiteral("Field3"), QStringLiteral("Ad"), {QStringLiteral("Arial"), 10, true},
                    QRect(1440, 720, 4800, 221));
         // A filled circle of 1 inch at 1 inch from the corner, to find on the screen.
@@ -64,8 +66,8 @@ class TestPreviewViewer : public QObject {
     std::shared_ptr<GeneratedRecords> m_records;
     std::unique_ptr<SheetViewer> m_viewer;
 
-    void open(int students) {
-        m_report = std::make_unique<CountingReport>();
+    void open(int students, QPoint origin = QPoint()) {
+        m_report = std::make_unique<CountingReport>(origin);
         m_records = std::make_shared<GeneratedRecords>(students);
         m_report->bind(m_records);
         m_viewer = std::make_unique<SheetViewer>();
@@ -211,16 +213,25 @@ private slots:
         QCOMPARE(m_report->formatted, QList<int>{0}); // zooming formats nothing
     }
 
+    void paintsTheSheet_data() {
+        QTest::addColumn<QPoint>("origin");
+        QTest::newRow("section at the paper's corner") << QPoint();
+        QTest::newRow("section 567, 710 into the paper") << QPoint(567, 710);
+    }
     void paintsTheSheet() {
-        open(1);
+        QFETCH(QPoint, origin);
+        open(1, origin);
         m_viewer->setZoom(SheetViewer::Zoom::Percent, 100);
         QWidget* sheet = child<QWidget>(m_viewer.get(), QStringLiteral("sheet"));
         const QImage image = sheet->grab().toImage();
-        // At 100 %, one inch is 96 pixels; the sheet starts 12 pixels in.
+        // At 100 %, one inch is 96 pixels; the paper starts 12 pixels in and the section at its
+        // origin on the paper.
         const auto grey = [&](double inchX, double inchY) {
-            return qGray(image.pixel(12 + int(inchX * 96), 12 + int(inchY * 96)));
+            return qGray(image.pixel(12 + int((origin.x() + inchX * 1440) / Twips::PerPixel),
+                                     12 + int((origin.y() + inchY * 1440) / Twips::PerPixel)));
         };
         QVERIFY2(grey(1.5, 1.5) < 64, "the circle's centre is black");
+        QVERIFY2(grey(1, 1.5) > 200, "the paper left of the circle is white");
         QVERIFY2(grey(4, 6) > 240, "the paper is white");
     }
 };

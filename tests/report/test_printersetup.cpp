@@ -336,6 +336,50 @@ private slots:
         });
     }
 
+    // The editing keys as the window system delivers them: Delete carries the text "\x7f", the
+    // arrows none.
+    void copiesEditingKeys_data() {
+        QTest::addColumn<QString>("copies");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Delete removes the digit after the cursor")
+            << "123" << 0 << int(Qt::Key_Delete) << int(Qt::NoModifier) << "\x7f"
+            << "23";
+        QTest::newRow("keypad Delete")
+            << "123" << 1 << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << "\x7f"
+            << "13";
+        QTest::newRow("Delete of the last digit leaves 1")
+            << "5" << 0 << int(Qt::Key_Delete) << int(Qt::NoModifier) << "\x7f"
+            << "1";
+        QTest::newRow("an arrow moves the cursor")
+            << "123" << 0 << int(Qt::Key_Right) << int(Qt::NoModifier) << ""
+            << "123";
+    }
+    void copiesEditingKeys() {
+        QFETCH(QString, copies);
+        QFETCH(int, cursor);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        writeSettings({}, copies);
+        runDialog([&](FormWidget* f) {
+            auto* box = child<QLineEdit>(f, QStringLiteral("txtCopies"));
+            box->setFocus();
+            box->setCursorPosition(cursor);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+            QApplication::sendEvent(box, &press);
+            QCOMPARE(box->text(), after);
+            QCOMPARE(child<QScrollBar>(f, QStringLiteral("VScroll"))->value(), after.toInt());
+            if (key == Qt::Key_Right)
+                QCOMPARE(box->cursorPosition(), cursor + 1);
+            child<QPushButton>(f, QStringLiteral("cmdQuit"))->click();
+        });
+    }
+
     void carriageReturnMovesOn() {
         runDialog([&](FormWidget* f) {
             auto* copies = child<QLineEdit>(f, QStringLiteral("txtCopies"));

@@ -91,6 +91,8 @@ private slots:
     void placementOfOneCodingRow_data();
     void placementOfOneCodingRow();
     void rightLimitHidesButUsesThePool();
+    void rightLimitAtTheBoxColumn_data();
+    void rightLimitAtTheBoxColumn();
     void headingFlagShowsOrHidesTheBoxes();
     void walkEndsAtTheFirstKindZero();
     void unusableWindowsPlaceNothing_data();
@@ -288,6 +290,26 @@ void TestSheetLayout::rightLimitHidesButUsesThePool() {
     comparePlacement(formatOne({{19, QStringLiteral("123")}, {1, QStringLiteral("5")}}),
                      "Text166=11020,3045 Text167=11260,3285 Text168=11500,3525 Text169=940,4005 "
                      "Text50=11070,2565 Text51=11310,2565 Text52=11550,2565 Text53=990,2565");
+}
+
+void TestSheetLayout::rightLimitAtTheBoxColumn_data() {
+    QTest::addColumn<double>("ox");
+    QTest::addColumn<QString>("expected");
+    // Grid column 48: the box column is 240 * 48 - 450 = 11070 plus the left offset.
+    QTest::newRow("box column 11157: printed") << 87.0 << "Text166=11107,3045 Text50=11157,2565";
+    QTest::newRow("box column 11158: hidden") << 88.0 << "Text166=- Text50=-";
+    QTest::newRow("box column 11157.5: printed, then rounded")
+        << 87.5 << "Text166=11108,3045 Text50=11158,2565";
+}
+
+void TestSheetLayout::rightLimitAtTheBoxColumn() {
+    QFETCH(double, ox);
+    QFETCH(QString, expected);
+    runState().LeftOffsetTwips = ox;
+    runState().CodingHeadingFlag[1] = QStringLiteral("1");
+    window(1, QStringLiteral("D"), 10, 47, Digits, QStringLiteral("1"));
+    codingRow(1, 2, 1);
+    comparePlacement(formatOne({{2, QStringLiteral("1")}}), expected);
 }
 
 void TestSheetLayout::headingFlagShowsOrHidesTheBoxes() {
@@ -779,8 +801,9 @@ void TestSheetLayout::marksPrintAsFilledBubbles() {
     printer.setOutputFileName(pdf);
     QVERIFY(report.printTo(printer, 1, false).ok);
     const QImage page = pdftools::rasterise(pdf, 1, 144); // 10 twips a pixel
-    // A 14 pt bubble is centred 105 twips right of and 140 twips below its mark's corner.
-    const auto grey = [&](int x, int y) { return qGray(page.pixel(x / 10, y / 10)); };
+    // A 14 pt bubble is centred 105 twips right of and 140 twips below its mark's corner; the
+    // section's corner lies 567 twips from the paper's left edge and 710 from its top.
+    const auto grey = [&](int x, int y) { return qGray(page.pixel((567 + x) / 10, (710 + y) / 10)); };
     for (const QPoint corner : {QPoint(940, 3765), QPoint(1180, 2805), QPoint(1420, 4485)}) {
         const QPoint centre = corner + QPoint(105, 140);
         QVERIFY(grey(centre.x(), centre.y()) < 60);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -12,7 +13,7 @@
 namespace brelunda {
 
 // One thing to draw on a page, taken from a shown report object while its record was formatted.
-// All geometry is in twips from the paper's top-left corner.
+// All geometry is in twips from the top-left corner of the section it came from.
 struct PageItem {
     enum class Kind { Text, Circle, Square, Picture };
     Kind kind = Kind::Text;
@@ -33,6 +34,7 @@ struct FormattedPage {
     int pageIndex = -1;
     int recordIndex = -1;
     QSizeF paperSize;            // twips, portrait
+    QPoint origin;               // twips: where the section's corner lies on the paper
     std::vector<PageItem> items; // in paint order (the section's collection order)
 
     // The item taken from the object of that name, or null when the object was hidden.

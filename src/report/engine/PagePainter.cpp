@@ -6,6 +6,7 @@ namespace brelunda {
 
 void PagePainter::paint(const FormattedPage& page, QPainter* painter) {
     painter->save();
+    painter->translate(page.origin);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -122,6 +122,7 @@ FormattedPage Report::format(int pageIndex) {
     page.pageIndex = pageIndex;
     page.recordIndex = pageIndex;
     page.paperSize = paperSize();
+    page.origin = detailsSection.origin();
     page.items.reserve(detailsSection.count());
     detailsSection.compose(record, page.items);
     return page;

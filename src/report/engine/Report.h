@@ -83,9 +83,10 @@ public:
     int orientation() const { return m_orientation; }
     // Prints on the chosen printer (the system's default when none was chosen).
     PrintOutcome print(int copies, bool collate, std::optional<PageRange> range = std::nullopt);
-    // Prints on `printer` (any QPrinter, PDF output included): full page, no margins, so
-    // positions are measured from the paper's corner; A4 in the report's orientation; vector
-    // output. Copies that the device cannot make itself are drawn page by page.
+    // Prints on `printer` (any QPrinter, PDF output included): full page, no margins, so the
+    // details section lies at its origin from the paper's corner, not from the printable area; A4
+    // in the report's orientation; vector output. Copies that the device cannot make itself are
+    // drawn page by page.
     PrintOutcome printTo(QPrinter& printer, int copies, bool collate,
                          std::optional<PageRange> range = std::nullopt);
 

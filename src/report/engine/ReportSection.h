@@ -3,6 +3,7 @@
 #include "ReportObject.h"
 
 #include <QHash>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,7 +20,9 @@ struct FormattingInfo {
 };
 
 // One section of a report: a name, an optional key ("D" for the details section), a height in
-// twips and an ordered collection of objects, reached by 1-based position or by name. Lookups
+// twips, where its top-left corner lies on the paper (twips from the paper's top-left corner; the
+// paper's corner unless the design says otherwise) and an ordered collection of objects, reached
+// by 1-based position or by name. Object positions are measured from the section's corner. Lookups
 // that find nothing throw ReportError (ObjectMissing); find() returns null instead.
 class ReportSection {
 public:
@@ -32,6 +35,8 @@ public:
     const QString& name() const { return m_name; }
     const QString& key() const { return m_key; }
     int height() const { return m_height; }
+    QPoint origin() const { return m_origin; }
+    void setOrigin(QPoint paperTwips) { m_origin = paperTwips; }
 
     int count() const { return static_cast<int>(m_objects.size()); }
     ReportObject& item(int position);
@@ -62,6 +67,7 @@ private:
     QString m_name;
     QString m_key;
     int m_height = 0;
+    QPoint m_origin;
     std::vector<std::unique_ptr<ReportObject>> m_objects;
     QHash<QString, int> m_positionByName; // 0-based
     FormatHandler m_formatHandler;

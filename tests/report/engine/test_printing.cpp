@@ -15,11 +15,13 @@ using namespace brelunda;
 
 namespace {
 
-// A sheet with two bubbles, a square, a black picture and the record's number as text.
+// A sheet with two bubbles, a square, a black picture and the record's number as text, in a
+// details section whose corner lies at `origin` on the paper.
 struct ShapeReport : Report {
-    ShapeReport() {
+    explicit ShapeReport(QPoint origin = QPoint()) {
         addDataField(QStringLiteral("No"), 10);
         ReportSection& d = addDetailsSection(QStringLiteral("Section3"), QStringLiteral("D"), 11070);
+        d.setOrigin(origin);
         const ReportFont mark{QStringLiteral("Wingdings"), 14, true};
         d.addText(QStringLiteral("MarkA"), QStringLiteral("l"), mark, QRect(1000, 2000, 240, 300));
         d.addText(QStringLiteral("MarkB"), QStringLiteral("l"), mark, QRect(5000, 9000, 240, 300));
@@ -59,6 +61,7 @@ class TestPrinting : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void bubblesAreFilledWhereTheyArePlaced_data();
     void bubblesAreFilledWhereTheyArePlaced();
     void pagesAreVectorOutput();
     void copiesAndRanges_data();
@@ -77,32 +80,46 @@ void TestPrinting::initTestCase() {
         QSKIP("poppler-utils (pdftoppm, pdfinfo) not installed");
 }
 
+void TestPrinting::bubblesAreFilledWhereTheyArePlaced_data() {
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("section at the paper's corner") << QPoint();
+    QTest::newRow("section 567, 710 into the paper") << QPoint(567, 710);
+}
+
 void TestPrinting::bubblesAreFilledWhereTheyArePlaced() {
-    ShapeReport report;
+    QFETCH(QPoint, origin);
+    ShapeReport report(origin);
     report.bind(sheets(1));
     const QString pdf = m_dir.filePath(QStringLiteral("shapes.pdf"));
     const PrintOutcome outcome = printToPdf(report, pdf);
     QVERIFY2(outcome.ok, qPrintable(outcome.message));
     QCOMPARE(outcome.pagesPrinted, 1);
-    const QImage page = pdftools::rasterise(pdf, 1, 144);
+    const QImage raster = pdftools::rasterise(pdf, 1, 144);
     // A4 (595 x 842 points) at 144 dpi; positions are measured from the paper's corner.
-    QCOMPARE(page.size(), QSize(1190, 1684));
+    QCOMPARE(raster.size(), QSize(1190, 1684));
+    // Darkness at a point of the section.
+    const auto shade = [&](double x, double y) { return grey(raster, origin.x() + x, origin.y() + y); };
     // 14 pt circle: 168 twips across, centred 105 twips right of and 140 below its frame's corner.
-    QVERIFY(grey(page, 1105, 2140) < 60);
-    QVERIFY(grey(page, 1105 + 60, 2140) < 60);
-    QVERIFY(grey(page, 1105 + 120, 2140) > 200);
-    QVERIFY(grey(page, 1105, 2140 - 120) > 200);
-    QVERIFY(grey(page, 5105, 9140) < 60);
+    QVERIFY(shade(1105, 2140) < 60);
+    QVERIFY(shade(1105 + 60, 2140) < 60);
+    QVERIFY(shade(1105 + 120, 2140) > 200);
+    QVERIFY(shade(1105, 2140 - 120) > 200);
+    QVERIFY(shade(5105, 9140) < 60);
     // 96 pt square: 1344 twips, centred at (7720, 1960).
-    QVERIFY(grey(page, 7720, 1960) < 60);
-    QVERIFY(grey(page, 7720 - 640, 1960 + 640) < 60);
-    QVERIFY(grey(page, 7720 - 720, 1960) > 200);
+    QVERIFY(shade(7720, 1960) < 60);
+    QVERIFY(shade(7720 - 640, 1960 + 640) < 60);
+    QVERIFY(shade(7720 - 720, 1960) > 200);
     // The picture fills its frame.
-    QVERIFY(grey(page, 2050, 12050) < 60);
-    QVERIFY(grey(page, 3400, 12680) < 60);
-    QVERIFY(grey(page, 3500, 12360) > 200);
-    QVERIFY(grey(page, 100, 100) > 200);
+    QVERIFY(shade(2050, 12050) < 60);
+    QVERIFY(shade(3400, 12680) < 60);
+    QVERIFY(shade(3500, 12360) > 200);
+    QVERIFY(shade(100, 100) > 200);
     QCOMPARE(pdftools::pageTexts(pdf), QStringList{QStringLiteral("Sayfa1")});
+    // The text's box starts where its frame does.
+    const std::optional<pdftools::TextBox> number =
+        pdftools::findWord(pdftools::textBoxes(pdf, 1), QStringLiteral("Sayfa1"));
+    QVERIFY(number);
+    QVERIFY(QLineF(number->points.topLeft() * 20, QPointF(origin + QPoint(1000, 15000))).length() < 10);
 }
 
 void TestPrinting::pagesAreVectorOutput() {
