@@ -1,3 +1,4 @@
+#include "../store/FailureOf.h"
 #include "AnaKodTable.h"
 #include "BarcodeText.h"
 #include "BiffBuilder.h"
@@ -8,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace brelunda;
 
@@ -49,9 +51,18 @@ struct Fixture {
     }
     int import(const Workbook& sheet) {
         auto students = db->openTable(AnaKodTable);
-        return StudentImport(choices, *state).run(sheet, *students);
+        return StudentImport(choices, *state).run(sheet, *students).stored;
     }
     int import(const BiffBuilder& b) { return import(*Workbook::fromBytes(b.file())); }
+    // Stores a list with these names in Ad.
+    void fill(const QStringList& names) {
+        auto students = db->openTable(AnaKodTable);
+        for (const QString& name : names) {
+            students->addNew();
+            students->setValue(QStringLiteral("Ad"), name);
+            students->update();
+        }
+    }
 };
 
 } // namespace
@@ -72,7 +83,9 @@ private slots:
     void photoKey();
     void barcode();
     void producersGiveIdenticalRows();
-    void failingWorkbookLeavesAnaKodAsBefore();
+    void refusedRowIsSkipped();
+    void failedStoreKeepsTheOldList_data();
+    void failedStoreKeepsTheOldList();
 };
 
 void TestStudentImport::coverFlags_data() {
@@ -345,41 +358,71 @@ void TestStudentImport::producersGiveIdenticalRows() {
         QCOMPARE(results[i], results[0]);
 }
 
-void TestStudentImport::failingWorkbookLeavesAnaKodAsBefore() {
+// A store that takes records of at most 600 bytes refuses the middle row; the rows around it stay.
+void TestStudentImport::refusedRowIsSkipped() {
     Fixture f;
-    f.choices.mapping[0].target = QStringLiteral("Ad");
-    BiffBuilder old;
-    old.text(0, 0, QStringLiteral("Ad"));
-    old.text(1, 0, QStringLiteral("Eski"));
-    old.text(2, 0, QStringLiteral("Kayıt"));
-    f.import(old);
-    const auto before = storedRows(*f.db);
-    QCOMPARE(before.size(), size_t(2));
+    f.fill({QStringLiteral("Eski")});
+    for (int k = 0; k < 20; ++k)
+        f.choices.mapping[k].target = FieldKindList()[k];
+    BiffBuilder b;
+    for (int k = 0; k < 20; ++k)
+        b.text(0, k, QStringLiteral("S%1").arg(k));
+    b.text(1, 2, QStringLiteral("Ali"));
+    for (int k = 0; k < 20; ++k)
+        b.text(2, k, QString(40, u'r'));
+    b.text(3, 2, QStringLiteral("Veli"));
 
-    QFile cut(fixture("students_biff8.xls"));
-    QVERIFY(cut.open(QIODevice::ReadOnly));
-    const QByteArray damaged = cut.readAll().left(3000);
-    bool failed = false;
-    try {
+    ImportCount count;
+    StudentImport::inOneTransaction(*f.db, [&] {
+        auto students = RebuildAnaKodTable(*f.db);
+        sqlite3_limit(f.db->handle(), SQLITE_LIMIT_LENGTH, 600);
+        count = StudentImport(f.choices, *f.state).run(*Workbook::fromBytes(b.file()), *students);
+    });
+    QCOMPARE(count.stored, 2);
+    QCOMPARE(count.refused, 1);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0]["Ad"], QStringLiteral("Ali"));
+    QCOMPARE(rows[1]["Ad"], QStringLiteral("Veli"));
+}
+
+void TestStudentImport::failedStoreKeepsTheOldList_data() {
+    QTest::addColumn<bool>("commitRefused");
+    QTest::newRow("the store fails after some rows") << false;
+    QTest::newRow("another program holds the file at the commit") << true;
+}
+
+// The rebuild and the rows are one change: a failure anywhere in it, the commit included, leaves
+// the previous list whole, and the connection is left outside any transaction.
+void TestStudentImport::failedStoreKeepsTheOldList() {
+    QFETCH(bool, commitRefused);
+    Fixture f;
+    f.fill({QStringLiteral("Eski"), QStringLiteral("Kayıt")});
+    const auto before = storedRows(*f.db);
+    f.choices.mapping[0].target = QStringLiteral("Ad");
+    BiffBuilder fresh;
+    fresh.text(0, 0, QStringLiteral("Ad"));
+    fresh.text(1, 0, QStringLiteral("Yeni"));
+
+    sqlite3* reader = nullptr;
+    sqlite3_stmt* reading = nullptr;
+    if (commitRefused) {
+        QCOMPARE(sqlite3_open(f.db->path().toUtf8().constData(), &reader), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(reader, "SELECT * FROM AnaKod", -1, &reading, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
+    }
+    const DbErrorCode code = failureOf([&] {
         StudentImport::inOneTransaction(*f.db, [&] {
             auto students = RebuildAnaKodTable(*f.db);
-            QVERIFY(students);
-            StudentImport(f.choices, *f.state).run(*Workbook::fromBytes(damaged), *students);
+            StudentImport(f.choices, *f.state).run(*Workbook::fromBytes(fresh.file()), *students);
+            if (!commitRefused)
+                throw DbError(DbErrorCode::DiskFull, QStringLiteral("disk full"));
         });
-    } catch (const DbError& e) {
-        failed = e.code() == DbErrorCode::Damaged;
-    }
-    QVERIFY(failed);
-    QCOMPARE(storedRows(*f.db), before);
-
-    // A failure after some rows were stored takes them back as well.
-    try {
-        StudentImport::inOneTransaction(*f.db, [&] {
-            f.import(old);
-            throw DbError(DbErrorCode::EngineFailed, QStringLiteral("disk full"));
-        });
-    } catch (const DbError&) {
-    }
+    });
+    sqlite3_finalize(reading);
+    sqlite3_close(reader);
+    QCOMPARE(code, commitRefused ? DbErrorCode::Busy : DbErrorCode::DiskFull);
+    QVERIFY(sqlite3_get_autocommit(f.db->handle()));
     QCOMPARE(storedRows(*f.db), before);
 }
 
