@@ -212,7 +212,9 @@ bool frmPencere2::askForWorkbook() {
                                              2048);
     if (m_session.ExcelPath.isEmpty())
         return false;
-    if (!QFileInfo(m_session.ExcelPath).isFile()) {
+    // A file that is there but no workbook (a FIFO, a device) is the reader's to refuse, with its
+    // own cause, when the workbook is opened below.
+    if (!QFileInfo::exists(m_session.ExcelPath)) {
         dialogs().message(form(), missingWorkbookMessage(m_session.ExcelPath));
         return false;
     }
