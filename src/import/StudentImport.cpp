@@ -191,8 +191,9 @@ ImportCount StudentImport::run(const Workbook& sheet, Recordset& students) const
         try {
             students.update();
         } catch (const DbError& error) {
-            // After some failures SQLite ends the transaction itself; the rows after it would be
-            // stored one by one into whatever table is left, so that ends the import instead.
+            // The store refused this row alone. After some failures SQLite ends the transaction
+            // itself, and the rows after it would be stored one by one into whatever table is
+            // left: that, like any other failure, ends the import.
             if (error.code() != DbErrorCode::WriteRefused || store.inTransaction() != inTransaction)
                 throw;
             students.cancelUpdate();

@@ -22,7 +22,8 @@ namespace brelunda {
 // beside the fields Step 1 handed over, restores the mapping saved for the form type and starts
 // the coding run. Its session (connections, recordsets, workbook, remembered file) outlives the
 // widgets. A database or workbook failure inside a handler is skipped, except that the operator is
-// told when the workbook just picked cannot be read and when a run prepares no sheets.
+// told when the workbook just picked cannot be read, when a run prepares no sheets and when the
+// store refused some students.
 class frmPencere2 : public WindowObject {
 public:
     static constexpr int MappingRows = Step2Values::MappingRows;

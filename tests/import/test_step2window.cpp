@@ -74,6 +74,7 @@ private slots:
     void design();
     void firstActivationAsksAndOffersTheHandedOverNames();
     void cancelledQuestionWaitsForTheNextLoad();
+    void runWithoutAWorkbookPreparesNoSheets();
     void missingWorkbookIsReported();
     void savedMappingComesBackAtEveryActivation();
     void laterActivationWithoutSavedRowKeepsTheChoices();
@@ -284,6 +285,15 @@ void TestStep2Window::cancelledQuestionWaitsForTheNextLoad() {
     show();
     QCOMPARE(m_dialogs->questions.size(), 3);
     QCOMPARE(m_dialogs->questions[2].startPath, workbook());
+}
+
+void TestStep2Window::runWithoutAWorkbookPreparesNoSheets() {
+    m_dialogs->files = {QString()};
+    show();
+    pressRun();
+    QCOMPARE(m_dialogs->messages,
+             QStringList{QStringLiteral("Excel dosyası seçilmedi. Hiçbir cevap kağıdı hazırlanmadı.")});
+    QCOMPARE(WindowHost::instance().objectAs<FakePreview>(WindowNames::Preview)->loads, 0);
 }
 
 void TestStep2Window::missingWorkbookIsReported() {
