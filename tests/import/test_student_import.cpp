@@ -7,6 +7,9 @@
 #include "TableLayouts.h"
 #include "Workbook.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
@@ -32,6 +35,23 @@ std::vector<StoredRow> storedRows(Database& db) {
         out.push_back(row);
     }
     return out;
+}
+
+// Every AnaKod row in table order, as JSON: {"columns": [names], "rows": [[text or null]]}.
+QJsonObject storedRowsAsJson(Database& db) {
+    QJsonArray columns, rows;
+    auto rs = db.openSnapshot(AnaKodTable);
+    for (int f = 0; f < rs->fieldCount(); ++f)
+        columns.append(rs->fieldName(f));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        QJsonArray row;
+        for (int f = 0; f < rs->fieldCount(); ++f) {
+            const DbValue v = rs->value(f);
+            row.append(v ? QJsonValue(*v) : QJsonValue());
+        }
+        rows.append(row);
+    }
+    return {{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
 }
 
 struct Fixture {
@@ -86,6 +106,8 @@ private slots:
     void refusedRowIsSkipped();
     void failedStoreKeepsTheOldList_data();
     void failedStoreKeepsTheOldList();
+    void fixturesGiveTheirRecordedRows_data();
+    void fixturesGiveTheirRecordedRows();
 };
 
 void TestStudentImport::coverFlags_data() {
@@ -424,6 +446,53 @@ void TestStudentImport::failedStoreKeepsTheOldList() {
     QCOMPARE(code, commitRefused ? DbErrorCode::Busy : DbErrorCode::DiskFull);
     QVERIFY(sqlite3_get_autocommit(f.db->handle()));
     QCOMPARE(storedRows(*f.db), before);
+}
+
+void TestStudentImport::fixturesGiveTheirRecordedRows_data() {
+    QTest::addColumn<QString>("workbook");
+    QTest::addColumn<QString>("recorded");
+    const QString rows = fixture("anakod");
+    for (const char* name :
+         {"students_biff8.xls", "students_biff5.xls", "students_biff5_nocodepage.xls",
+          "students_ministream.xls", "formulas_merged.xls", "long_text.xls", "header_only.xls"})
+        QTest::newRow(name) << fixture(name) << QStringLiteral("%1/%2.json").arg(rows, QLatin1String(name));
+    QTest::newRow("ornek_sinif.xls") << QStringLiteral(RESOURCES_DIR "/ornek_sinif.xls")
+                                     << rows + QStringLiteral("/ornek_sinif.xls.json");
+}
+
+// The AnaKod rows each workbook gives, against rows recorded from the reader that the import had
+// when the files were made (FreeXL behind a rewrite of the workbook stream). The sheet's columns
+// go to the student fields in order, the two 255-character ones first so that long texts show;
+// the first column is also the photo key and the second the barcode. Setting
+// BRELUNDA_RECORD_ROWS records the rows anew; do that only for a change meant to alter them.
+void TestStudentImport::fixturesGiveTheirRecordedRows() {
+    QFETCH(QString, workbook);
+    QFETCH(QString, recorded);
+    Fixture f;
+    const auto book = Workbook::open(workbook);
+    QStringList targets{QStringLiteral("Adres"), QStringLiteral("eposta")};
+    for (const QString& name : FieldKindList())
+        if (!targets.contains(name))
+            targets << name;
+    for (int k = 0; k < qMin(book->columnCount(), MappingRowCount); ++k)
+        f.choices.mapping[k].target = targets[k];
+    f.choices.photoColumn = book->columnName(0);
+    f.choices.photoTarget = QStringLiteral("rezerve9");
+    if (book->columnCount() > 1) {
+        f.choices.barcodeColumn = book->columnName(1);
+        f.choices.barcodeTarget = QStringLiteral("Barkod");
+    }
+    f.import(*book);
+    const QJsonObject rows = storedRowsAsJson(*f.db);
+
+    QFile file(recorded);
+    if (qEnvironmentVariableIsSet("BRELUNDA_RECORD_ROWS")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(rows).toJson());
+        file.close();
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(recorded));
+    QCOMPARE(rows, QJsonDocument::fromJson(file.readAll()).object());
 }
 
 QTEST_GUILESS_MAIN(TestStudentImport)
