@@ -1,15 +1,27 @@
-// Imports a generated 10,000-row, 31-column workbook into AnaKod, and beside it a baseline that
-// reads every cell with FreeXL and inserts the rows with raw SQLite in one transaction. Each
-// side runs in a child process of its own, so its peak memory is its own. Prints the fastest of
-// a few rounds (the least disturbed on a shared machine) and the ratios.
+// The import's speed and the workbook layer's memory, each measured in child processes of their
+// own so that every figure is that run's alone.
+//
+// Time (the fastest of a few rounds, the least disturbed on a shared machine):
+//   - importing a 10,000-row, 31-column class list into AnaKod against a baseline that reads every
+//     cell with FreeXL and inserts the rows with raw SQLite in one transaction (target: at most
+//     1.0 x), on the list made here and on one of short texts made by python3-xlwt;
+//   - the list with a date column against the same list whose column holds the same numbers
+//     without a date format (target: at most 1.1 x).
+// Memory: the peak of opening each workbook (fixtures, large lists, hostile files) against its size.
 #include "AnaKodTable.h"
 #include "BiffBuilder.h"
+#include "CompoundBomb.h"
+#include "DbError.h"
 #include "StudentImport.h"
 #include "TableLayouts.h"
 #include "Workbook.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -25,8 +37,11 @@ namespace {
 
 constexpr int Rows = 10000;
 constexpr int Columns = 31;
+constexpr int Rounds = 7;
 
-void makeWorkbook(const QString& path) {
+// The generated class list; `dateColumn` >= 0 puts serial numbers of 2026-2028 into column 2,
+// shown as dates when `dateColumn` is a date format (16) or as plain numbers (15).
+void makeWorkbook(const QString& path, int dateColumn = -1) {
     BiffBuilder b;
     for (int c = 0; c < Columns; ++c)
         b.text(0, c, QStringLiteral("Sütun %1").arg(c + 1));
@@ -40,7 +55,10 @@ void makeWorkbook(const QString& path) {
                 b.text(r, c, QStringLiteral("Öğrenci %1 Şahin").arg(r));
                 break;
             case 2:
-                b.number(r, c, (r % 100) / 4.0);
+                if (c == 2 && dateColumn >= 0)
+                    b.number(r, c, 46000 + r % 1000, dateColumn);
+                else
+                    b.number(r, c, (r % 100) / 4.0);
                 break;
             default:
                 b.text(r, c, QStringLiteral("%1").arg(r % 1000, 4, 10, QLatin1Char('0')));
@@ -143,38 +161,122 @@ template <typename Work> Measure inChild(Work work) {
     return m;
 }
 
-double fastest(const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
+// The fastest of `Rounds` imports of `workbook`, ours or the baseline's.
+double fastestImport(const QTemporaryDir& dir, const QString& workbook, bool ours) {
+    double best = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString db = dir.filePath(QStringLiteral("r%1.mdb").arg(round));
+        QFile::remove(db);
+        const Measure m = inChild([&] {
+            if (ours)
+                importWithBrelunda(workbook, db);
+            else
+                importWithRawLibraries(workbook, db);
+        });
+        best = std::min(best, m.ms);
+    }
+    return best;
+}
+
+void compareWithBaseline(const QTemporaryDir& dir, const char* label, const QString& workbook) {
+    const double ours = fastestImport(dir, workbook, true);
+    const double raw = fastestImport(dir, workbook, false);
+    std::printf("%-34s %7.1f ms   FreeXL + raw SQLite %7.1f ms   ratio %.2f (target 1.00)\n", label, ours,
+                raw, ours / raw);
+}
+
+// This process's peak resident memory (VmHWM, which a new program image starts afresh).
+long peakResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        std::abort();
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::abort();
+}
+
+// The peak memory of a fresh run of this program that only opens `path` (see main), so that
+// nothing of this process's own heap is counted.
+long openPeakKb(const QString& path) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        std::abort();
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        std::abort();
 }
 
 } // namespace
 
-int main() {
-    QTemporaryDir dir;
-    const QString workbook = dir.filePath(QStringLiteral("ogrenciler.xls"));
-    makeWorkbook(workbook);
-    const double fileKb = QFileInfo(workbook).size() / 1024.0;
-
-    const Measure idle = inChild([] {});
-    std::vector<double> ours, raw;
-    long oursPeak = 0, rawPeak = 0;
-    for (int round = 0; round < 7; ++round) {
-        const QString a = dir.filePath(QStringLiteral("a%1.mdb").arg(round));
-        const QString b = dir.filePath(QStringLiteral("b%1.mdb").arg(round));
-        const Measure m1 = inChild([&] { importWithBrelunda(workbook, a); });
-        const Measure m2 = inChild([&] { importWithRawLibraries(workbook, b); });
-        ours.push_back(m1.ms);
-        raw.push_back(m2.ms);
-        oursPeak = std::max(oursPeak, m1.peakKb);
-        rawPeak = std::max(rawPeak, m2.peakKb);
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--open") {
+        try {
+            Workbook::open(QFile::decodeName(argv[2]));
+        } catch (const DbError&) {
+        }
+        std::printf("%ld\n", peakResidentKb());
+        return 0;
     }
-    const double o = fastest(ours), r = fastest(raw);
-    std::printf("workbook: %d rows x %d columns, %.0f KiB\n", Rows, Columns, fileKb);
-    std::printf("import into AnaKod:          %8.1f ms   peak memory +%6.1f MiB\n", o,
-                (oursPeak - idle.peakKb) / 1024.0);
-    std::printf("baseline FreeXL + raw SQLite: %7.1f ms   peak memory +%6.1f MiB\n", r,
-                (rawPeak - idle.peakKb) / 1024.0);
-    std::printf("time ratio %.2f (target 1.20); peak memory %.1f x the workbook's size\n", o / r,
-                (oursPeak - idle.peakKb) / fileKb);
+    QTemporaryDir dir;
+    const QString generated = dir.filePath(QStringLiteral("ogrenciler.xls"));
+    const QString shortTexts = dir.filePath(QStringLiteral("kisa_metinler.xls"));
+    const QString dated = dir.filePath(QStringLiteral("tarihli.xls"));
+    const QString undated = dir.filePath(QStringLiteral("tarihsiz.xls"));
+    makeWorkbook(generated);
+    makeWorkbook(dated, 16);
+    makeWorkbook(undated, 15);
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral(BENCH_DIR "/make_short_texts.py"), shortTexts}) != 0)
+        std::abort();
+
+    std::printf("Import of %d rows x %d columns into AnaKod\n", Rows, Columns);
+    compareWithBaseline(dir, "generated list", generated);
+    compareWithBaseline(dir, "short texts (python3-xlwt)", shortTexts);
+    const double withDates = fastestImport(dir, dated, true);
+    const double withoutDates = fastestImport(dir, undated, true);
+    std::printf("%-34s %7.1f ms   without dates       %7.1f ms   ratio %.2f (target 1.10)\n",
+                "generated list with a date column", withDates, withoutDates, withDates / withoutDates);
+
+    // The layer's peak memory: each input opened alone, less what an idle child holds.
+    std::vector<std::pair<QString, QString>> inputs;
+    for (const QString& name : QDir(QStringLiteral(TEST_DATA_DIR)).entryList({QStringLiteral("*.xls")}))
+        inputs.emplace_back(name, QStringLiteral(TEST_DATA_DIR "/") + name);
+    inputs.emplace_back(QStringLiteral("ornek_sinif.xls"), QStringLiteral(RESOURCES_DIR "/ornek_sinif.xls"));
+    inputs.emplace_back(QStringLiteral("generated list"), generated);
+    inputs.emplace_back(QStringLiteral("short texts (python3-xlwt)"), shortTexts);
+    BiffBuilder tall;
+    tall.text(0, 0, QStringLiteral("Numara"));
+    for (int r = 1; r < 65536; ++r)
+        tall.number(r, 0, r);
+    inputs.emplace_back(QStringLiteral("65,536 rows of one number"),
+                        dir.filePath(QStringLiteral("tall.xls")));
+    tall.save(inputs.back().second);
+    BiffBuilder corner;
+    corner.text(0, 0, QStringLiteral("TC"));
+    corner.number(65535, 255, 1);
+    inputs.emplace_back(QStringLiteral("one cell at row 65536, column 256"),
+                        dir.filePath(QStringLiteral("corner.xls")));
+    corner.save(inputs.back().second);
+    for (int mib : {1, 4}) {
+        inputs.emplace_back(QStringLiteral("looping directory, %1 MiB").arg(mib),
+                            dir.filePath(QStringLiteral("bomb%1.xls").arg(mib)));
+        writeFile(inputs.back().second, compoundBomb(qint64(mib) << 20));
+    }
+
+    std::printf("\nWorkbook layer: peak memory of opening a workbook, beyond a run that opens none\n");
+    const long idleKb = openPeakKb(dir.filePath(QStringLiteral("none.xls")));
+    for (const auto& [label, path] : inputs) {
+        const double fileKb = QFileInfo(path).size() / 1024.0;
+        const double peakKb = double(openPeakKb(path) - idleKb);
+        std::printf("%-36s %9.0f KiB   peak +%9.0f KiB   %6.1f x the file\n", qPrintable(label), fileKb,
+                    peakKb, peakKb / fileKb);
+    }
     return 0;
 }

@@ -5,19 +5,28 @@
 #include "TurkishText.h"
 
 namespace brelunda {
+namespace {
 
-void CreateAnaKodTable(Database& db, const QString& tableName) {
-    std::vector<ColumnDef> definition;
+// The AnaKod columns as the table is made: a column that cannot be made is left out.
+std::vector<ColumnDef> definition() {
+    std::vector<ColumnDef> made;
     for (const ColumnDef& column : anaKodLayout()) {
         attempt([&] {
-            for (const ColumnDef& made : definition)
-                if (equalsIgnoringCase(made.name, column.name))
+            for (const ColumnDef& earlier : made)
+                if (equalsIgnoringCase(earlier.name, column.name))
                     throw DbError(DbErrorCode::AlreadyExists,
                                   QStringLiteral("column %1 twice").arg(column.name));
-            definition.push_back(column);
+            made.push_back(column);
         });
     }
-    attempt([&] { db.createTable(tableName, definition); });
+    return made;
+}
+
+} // namespace
+
+void CreateAnaKodTable(Database& db, const QString& tableName) {
+    const std::vector<ColumnDef> columns = definition();
+    attempt([&] { db.createTable(tableName, columns); });
 }
 
 void DropAnaKodTable(Database& db) {
@@ -25,14 +34,10 @@ void DropAnaKodTable(Database& db) {
 }
 
 std::unique_ptr<Recordset> RebuildAnaKodTable(Database& db) {
-    std::unique_ptr<Recordset> students;
-    const bool opened = attempt([&] { students = db.openTable(AnaKodTable); });
-    students.reset();
-    if (opened)
-        attempt([&] { DropAnaKodTable(db); });
-    CreateAnaKodTable(db, AnaKodTable);
-    attempt([&] { students = db.openTable(AnaKodTable); });
-    return students;
+    if (db.hasTable(AnaKodTable))
+        DropAnaKodTable(db);
+    db.createTable(AnaKodTable, definition());
+    return db.openTable(AnaKodTable);
 }
 
 } // namespace brelunda

@@ -17,9 +17,9 @@ void CreateAnaKodTable(Database& db, const QString& tableName);
 // Deletes the table "AnaKod". Throws DbError (TableMissing, or whatever the store refuses).
 void DropAnaKodTable(Database& db);
 
-// The run's rebuild: open AnaKod; when that fails create it, else drop and create it; then open
-// it again. Every step is skipped when it fails, so a refused drop leaves the old rows in place.
-// Returns the table recordset on AnaKod, or null when it cannot be opened.
+// The run's rebuild: drop AnaKod when it is there, create it, and return a table recordset on
+// it. Throws DbError when a step fails (a refused drop would leave the old rows for the import to
+// append to), so the caller's transaction takes the whole rebuild back.
 std::unique_ptr<Recordset> RebuildAnaKodTable(Database& db);
 
 } // namespace brelunda

@@ -77,29 +77,30 @@ Recordset& Step2Session::sabit() const {
 CodingRun::CodingRun(Step2Session& session, const Step2Values& values, RunState& state)
     : m_session(session), m_values(values), m_state(state) {}
 
-void CodingRun::run() {
+RunOutcome CodingRun::run() {
     reopenWorkbook();
     EnterProgramFolder(false);
-    rebuildStudentTable();
     clearFieldTable();
     fillFromSavedLayout();
     setPictureFieldKind();
     savePhotoAndBarcode();
-    importStudents();
+    storeStudents();
     m_session.ExcelDatabase.reset();
     setOffsets();
     setHeadingFlagsAndFonts();
     setGrouping();
+    return m_outcome;
 }
 
-// A workbook that cannot be opened now leaves the one the window opened at its activation in use.
+// The students imported are the workbook's as it is now: the copy read at the window's activation
+// may be older, so a workbook that cannot be read now imports nothing.
 void CodingRun::reopenWorkbook() {
-    attempt([&] { m_session.ExcelDatabase = Workbook::open(m_session.ExcelPath); });
-}
-
-void CodingRun::rebuildStudentTable() {
-    m_session.StudentRecordset.reset();
-    attempt([&] { m_session.StudentRecordset = RebuildAnaKodTable(m_session.db()); });
+    m_session.ExcelDatabase.reset();
+    try {
+        m_session.ExcelDatabase = Workbook::open(m_session.ExcelPath);
+    } catch (const DbError& error) {
+        m_outcome.workbookFailure = error.code();
+    }
 }
 
 void CodingRun::clearFieldTable() {
@@ -180,11 +181,10 @@ void CodingRun::savePhotoAndBarcode() {
     });
 }
 
-// The rows go in as one change: a row the store cannot take undoes the whole import, leaving the
-// student table empty rather than half-filled.
-void CodingRun::importStudents() {
-    if (!m_session.ExcelDatabase || !m_session.StudentRecordset)
-        return;
+// The rebuild and the rows are one change, so a failure or a crash at any moment leaves either
+// the previous list or the new one; a refused row costs only that row.
+void CodingRun::storeStudents() {
+    m_session.StudentRecordset.reset();
     ImportChoices choices;
     for (int k = 0; k < Step2Values::MappingRows; ++k) {
         choices.mapping[k].target = m_values.Targets[k];
@@ -195,9 +195,22 @@ void CodingRun::importStudents() {
     choices.barcodeColumn = m_values.BarcodeColumn;
     choices.barcodeTarget = m_values.BarcodeTarget;
     const StudentImport import(choices, m_state);
-    const Workbook& sheet = *m_session.ExcelDatabase;
-    Recordset& students = *m_session.StudentRecordset;
-    attempt([&] { StudentImport::inOneTransaction(m_session.db(), [&] { import.run(sheet, students); }); });
+    const Workbook* sheet = m_session.ExcelDatabase.get();
+    std::unique_ptr<Recordset> students;
+    ImportCount count;
+    try {
+        Database& db = m_session.db();
+        StudentImport::inOneTransaction(db, [&] {
+            students = RebuildAnaKodTable(db);
+            if (sheet)
+                count = import.run(*sheet, *students);
+        });
+    } catch (const DbError& error) {
+        m_outcome.storeFailure = error.code();
+        return;
+    }
+    m_session.StudentRecordset = std::move(students);
+    m_outcome.refusedRows = count.refused;
 }
 
 void CodingRun::setOffsets() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace brelunda {
 
@@ -44,19 +45,28 @@ struct Step2Values {
     QString BarcodeTarget;                        // Combo1(33)
 };
 
-// The coding run behind "Yazdır": reopens the workbook, rebuilds AnaKod, rebuilds FieldTable from
-// the form type's saved layout (positions in twips from centimetre text), saves the offsets, the
-// mapping and the photo and barcode choices, imports the students and sets the print offsets,
-// heading flags, font sizes, filter and photo field. Every step that fails is skipped; the run
-// never throws a DbError and always completes, so the preview can be shown after it.
+// How a run ended, for what the operator is told. Sheets are ready only when the workbook was
+// read and its students stored; AnaKod then holds exactly them, less the refused rows.
+struct RunOutcome {
+    std::optional<DbErrorCode> workbookFailure; // the workbook could not be read
+    std::optional<DbErrorCode> storeFailure;    // the student list could not be stored
+    int refusedRows = 0;                        // students the store refused, skipped
+    bool sheetsReady() const { return !workbookFailure && !storeFailure; }
+};
+
+// The coding run behind "Yazdır": reopens the workbook, rebuilds FieldTable from the form type's
+// saved layout (positions in twips from centimetre text), saves the offsets, the mapping and the
+// photo and barcode choices, rebuilds AnaKod and imports the students into it in one transaction,
+// and sets the print offsets, heading flags, font sizes, filter and photo field. A workbook that
+// cannot be read leaves AnaKod rebuilt empty; a store that fails leaves the previous list whole.
+// Every other step that fails is skipped; the run never throws a DbError.
 class CodingRun {
 public:
     CodingRun(Step2Session& session, const Step2Values& values, RunState& state);
-    void run();
+    RunOutcome run();
 
 private:
     void reopenWorkbook();
-    void rebuildStudentTable();
     void clearFieldTable();
     void fillFromSavedLayout();
     void fillTextRows(Recordset& sabit, int textRows);
@@ -64,7 +74,7 @@ private:
     void saveOffsetsAndMapping(Recordset& sabit);
     void setPictureFieldKind();
     void savePhotoAndBarcode();
-    void importStudents();
+    void storeStudents();
     void setOffsets();
     void setHeadingFlagsAndFonts();
     void setGrouping();
@@ -72,6 +82,7 @@ private:
     Step2Session& m_session;
     const Step2Values& m_values;
     RunState& m_state;
+    RunOutcome m_outcome;
 };
 
 } // namespace brelunda

@@ -18,9 +18,24 @@ constexpr int HeaderFatSlots = 109;
 constexpr int DirEntrySize = 128;
 constexpr int MiniSectorSize = 64;
 const char Signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+// Who holds a sector: the FAT itself, the directory, the mini FAT, the mini stream, or stream
+// entry n as FirstStreamOwner + n.
+constexpr quint32 FatOwner = 1;
+constexpr quint32 DirectoryOwner = 2;
+constexpr quint32 MiniFatOwner = 3;
+constexpr quint32 MiniStreamOwner = 4;
+constexpr quint32 FirstStreamOwner = 5;
 
 [[noreturn]] void damaged(const char* why) {
     throw DbError(DbErrorCode::Damaged, QStringLiteral("damaged workbook: %1").arg(QLatin1String(why)));
+}
+
+// The sectors a stream of `size` bytes takes, refused before anything is allocated when the file
+// has fewer.
+qint64 sectorsFor(quint64 size, int sectorSize, qint64 available) {
+    if (size > quint64(available) * quint64(sectorSize))
+        damaged("stream larger than the file");
+    return qint64((size + quint64(sectorSize) - 1) / quint64(sectorSize));
 }
 
 void put16(QByteArray& b, qint64 at, quint16 v) {
@@ -42,9 +57,11 @@ CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes)) {
     if (qFromLittleEndian<quint16>(m_bytes.constData() + 0x20) != 6)
         damaged("mini sector size");
     m_miniCutoff = u32(0x38);
+    // Whole or partial sectors after the header, and which chain holds each of them.
+    const qint64 sectorCount = qMax<qint64>(0, (m_bytes.size() - 1) / m_sectorSize);
+    std::vector<quint32> owners(size_t(sectorCount), 0);
 
     // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
-    const qint64 sectorCount = (m_bytes.size() + m_sectorSize - 1) / m_sectorSize;
     const quint32 fatSectors = u32(0x2C);
     if (fatSectors > sectorCount)
         damaged("FAT size");
@@ -53,10 +70,10 @@ CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes)) {
         fatIds.push_back(u32(0x4C + 4 * i));
     quint32 difat = u32(0x44);
     const int perDifat = m_sectorSize / 4 - 1;
-    std::set<quint32> seenDifat;
     while (fatIds.size() < fatSectors) {
-        if (difat >= sectorCount || !seenDifat.insert(difat).second)
+        if (difat >= sectorCount || owners[difat] != 0)
             damaged("DIFAT chain");
+        owners[difat] = FatOwner;
         const qint64 at = qint64(difat + 1) * m_sectorSize;
         for (int i = 0; i < perDifat && fatIds.size() < fatSectors; ++i)
             fatIds.push_back(u32(at + 4 * i));
@@ -65,24 +82,44 @@ CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes)) {
     const int perSector = m_sectorSize / 4;
     m_fat.reserve(fatIds.size() * perSector);
     for (quint32 id : fatIds) {
-        if (id >= sectorCount)
+        if (id >= sectorCount || owners[id] != 0)
             damaged("FAT sector");
+        owners[id] = FatOwner;
         const qint64 at = qint64(id + 1) * m_sectorSize;
         for (int i = 0; i < perSector; ++i)
             m_fat.push_back(u32(at + 4 * i));
     }
 
-    readDirectory(readChain(u32(0x30), 0, true));
-    if (m_entries.empty())
-        damaged("root entry");
+    const Chains regular{m_fat, sectorCount, owners};
+    const std::vector<quint32> directory = claim(regular, u32(0x30), -1, DirectoryOwner);
+    readDirectory(read(m_bytes, m_sectorSize, m_sectorSize, directory,
+                       quint64(directory.size()) * quint64(m_sectorSize)));
     const Entry& root = m_entries.front();
     if (root.start != EndOfChain && root.size > 0)
-        m_miniStream = readChain(root.start, root.size, false);
+        m_miniStream = read(
+            m_bytes, m_sectorSize, m_sectorSize,
+            claim(regular, root.start, sectorsFor(root.size, m_sectorSize, sectorCount), MiniStreamOwner),
+            root.size);
     if (u32(0x40) > 0) {
-        const QByteArray miniFat = readChain(u32(0x3C), 0, true);
-        m_miniFat.resize(miniFat.size() / 4);
+        const std::vector<quint32> sectors = claim(regular, u32(0x3C), -1, MiniFatOwner);
+        const QByteArray miniFat = read(m_bytes, m_sectorSize, m_sectorSize, sectors,
+                                        quint64(sectors.size()) * quint64(m_sectorSize));
+        m_miniFat.resize(size_t(miniFat.size() / 4));
         for (size_t i = 0; i < m_miniFat.size(); ++i)
             m_miniFat[i] = qFromLittleEndian<quint32>(miniFat.constData() + 4 * i);
+    }
+
+    const qint64 miniSectors = (m_miniStream.size() + MiniSectorSize - 1) / MiniSectorSize;
+    std::vector<quint32> miniOwners(size_t(miniSectors), 0);
+    const Chains mini{m_miniFat, miniSectors, miniOwners};
+    for (size_t i = 1; i < m_entries.size(); ++i) {
+        Entry& e = m_entries[i];
+        if (e.size == 0)
+            continue;
+        const quint32 owner = FirstStreamOwner + quint32(i);
+        e.sectors = e.size < m_miniCutoff
+                        ? claim(mini, e.start, sectorsFor(e.size, MiniSectorSize, miniSectors), owner)
+                        : claim(regular, e.start, sectorsFor(e.size, m_sectorSize, sectorCount), owner);
     }
 }
 
@@ -92,46 +129,39 @@ quint32 CompoundFile::u32(qint64 offset) const {
     return qFromLittleEndian<quint32>(m_bytes.constData() + offset);
 }
 
-QByteArray CompoundFile::readChain(quint32 start, quint64 size, bool toEnd) const {
-    QByteArray out;
-    if (!toEnd) {
-        if (size > quint64(m_bytes.size()))
-            damaged("stream larger than the file");
-        out.reserve(qsizetype(size));
-    }
+// The sectors of one chain in order: `count` of them, or up to the end-of-chain mark when count
+// is -1. Each must exist, and none may have been claimed before, by this chain or another one.
+std::vector<quint32> CompoundFile::claim(const Chains& chains, quint32 start, qint64 count, quint32 owner) {
+    std::vector<quint32> out;
+    if (count > 0)
+        out.reserve(size_t(count));
     quint32 sector = start;
-    size_t steps = 0;
-    while (toEnd ? sector != EndOfChain : quint64(out.size()) < size) {
-        if (sector >= m_fat.size() || ++steps > m_fat.size())
+    while (count < 0 ? sector != EndOfChain : qint64(out.size()) < count) {
+        if (sector >= chains.sectors || sector >= chains.table.size())
             damaged("sector chain");
-        const qint64 at = qint64(sector + 1) * m_sectorSize;
-        qint64 take = m_sectorSize;
-        if (!toEnd)
-            take = qMin<qint64>(take, qint64(size) - out.size());
-        if (at + take > m_bytes.size())
-            damaged("cut short");
-        out.append(m_bytes.constData() + at, take);
-        sector = m_fat[sector];
+        if (chains.owners[sector] != 0)
+            damaged(chains.owners[sector] == owner ? "sector met twice in one chain"
+                                                   : "sector of two chains");
+        chains.owners[sector] = owner;
+        out.push_back(sector);
+        sector = chains.table[sector];
     }
     return out;
 }
 
-QByteArray CompoundFile::readMiniChain(quint32 start, quint64 size) const {
+// `size` bytes from the sectors of `from` (sector n at first + n * sectorSize).
+QByteArray CompoundFile::read(const QByteArray& from, qint64 first, int sectorSize,
+                              const std::vector<quint32>& sectors, quint64 size) {
     QByteArray out;
-    if (size > quint64(m_miniStream.size()))
-        damaged("mini stream");
     out.reserve(qsizetype(size));
-    quint32 sector = start;
-    size_t steps = 0;
-    while (quint64(out.size()) < size) {
-        if (sector >= m_miniFat.size() || ++steps > m_miniFat.size())
-            damaged("mini sector chain");
-        const qint64 at = qint64(sector) * MiniSectorSize;
-        const qint64 take = qMin<qint64>(MiniSectorSize, qint64(size) - out.size());
-        if (at + take > m_miniStream.size())
-            damaged("mini stream cut short");
-        out.append(m_miniStream.constData() + at, take);
-        sector = m_miniFat[sector];
+    for (quint32 sector : sectors) {
+        const qint64 at = first + qint64(sector) * sectorSize;
+        const qint64 take = qMin<qint64>(sectorSize, qint64(size) - out.size());
+        if (take <= 0)
+            break;
+        if (at + take > from.size())
+            damaged("cut short");
+        out.append(from.constData() + at, take);
     }
     return out;
 }
@@ -189,8 +219,8 @@ QByteArray CompoundFile::stream(const QString& name) const {
     if (!e)
         damaged("stream missing");
     if (e->size < m_miniCutoff)
-        return readMiniChain(e->start, e->size);
-    return readChain(e->start, e->size, false);
+        return read(m_miniStream, 0, MiniSectorSize, e->sectors, e->size);
+    return read(m_bytes, m_sectorSize, m_sectorSize, e->sectors, e->size);
 }
 
 bool CompoundFile::writeSingleStream(QIODevice& device, const QString& name, const QByteArray& data) {

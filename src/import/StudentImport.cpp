@@ -114,7 +114,7 @@ QString rightAligned(const QString& text, bool emptyCell, int kind, const RunSta
 StudentImport::StudentImport(ImportChoices choices, const RunState& state)
     : m_choices(std::move(choices)), m_state(state) {}
 
-int StudentImport::run(const Workbook& sheet, Recordset& students) const {
+ImportCount StudentImport::run(const Workbook& sheet, Recordset& students) const {
     // What each mapped column does, worked out once: the AnaKod position it writes (-1: none
     // such), whether it is a cover flag, and the field kind it right-aligns to (0: none).
     struct Target {
@@ -153,7 +153,9 @@ int StudentImport::run(const Workbook& sheet, Recordset& students) const {
             mapped[size_t(t.position)] = 1;
     std::vector<char> written;
 
-    int stored = 0;
+    const Database& store = students.database();
+    const bool inTransaction = store.inTransaction();
+    ImportCount count;
     for (int r = 0; r < sheet.recordCount(); ++r) {
         if (sheet.recordIsEmpty(r))
             break;
@@ -186,21 +188,32 @@ int StudentImport::run(const Workbook& sheet, Recordset& students) const {
             if (const auto text = barcodeText(valueText(sheet.cell(r, barcodeColumn))))
                 attempt([&] { students.setValue(barcodeTarget, *text); });
         }
-        students.update();
-        ++stored;
+        try {
+            students.update();
+        } catch (const DbError& error) {
+            // The store refused this row alone. After some failures SQLite ends the transaction
+            // itself, and the rows after it would be stored one by one into whatever table is
+            // left: that, like any other failure, ends the import.
+            if (error.code() != DbErrorCode::WriteRefused || store.inTransaction() != inTransaction)
+                throw;
+            students.cancelUpdate();
+            ++count.refused;
+            continue;
+        }
+        ++count.stored;
     }
-    return stored;
+    return count;
 }
 
 void StudentImport::inOneTransaction(Database& db, const std::function<void()>& steps) {
     db.beginTransaction();
     try {
         steps();
+        db.commit();
     } catch (...) {
         db.rollback();
         throw;
     }
-    db.commit();
 }
 
 } // namespace brelunda

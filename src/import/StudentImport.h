@@ -42,17 +42,24 @@ QString coverFlag(const QString& text);
 // length. Unchanged without such a row, for an empty cell, or when it is long enough.
 QString rightAligned(const QString& text, bool emptyCell, int kind, const RunState& state);
 
+// What one import did: the rows stored, and the rows the store refused and that were skipped.
+struct ImportCount {
+    int stored = 0;
+    int refused = 0;
+};
+
 // The student-list import: one AnaKod row per sheet record, up to the first record whose cells
-// are all empty. Writes that AnaKod refuses (too long, no such column) are skipped; a row that
-// cannot be stored throws DbError, so the caller's transaction can undo the whole import.
+// are all empty. Writes that AnaKod refuses (too long, no such column) are skipped, and so is a
+// row the store refuses as a whole. Any other failure of the store, or a refusal after which the
+// store left the transaction, throws DbError, so the caller's transaction can undo the import.
 class StudentImport {
 public:
     StudentImport(ImportChoices choices, const RunState& state);
-    // Returns the number of rows stored.
-    int run(const Workbook& sheet, Recordset& students) const;
+    ImportCount run(const Workbook& sheet, Recordset& students) const;
 
     // Runs `steps` in one transaction: committed when they return, rolled back (and the error
-    // passed on) when they throw, so the run can rebuild AnaKod and import it as one change.
+    // passed on) when they or the commit throw, so the run can rebuild AnaKod and import it as
+    // one change that is kept whole or not at all.
     static void inOneTransaction(Database& db, const std::function<void()>& steps);
 
 private:

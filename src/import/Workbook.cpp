@@ -6,9 +6,14 @@
 #include "TurkishText.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <freexl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brelunda {
 
@@ -61,17 +66,47 @@ const void* openWithFreeXL(QByteArray& stream) {
     return freexlOpen(file.fileName());
 }
 
+// The whole of a regular file. Anything else (a FIFO, a device, a folder, a symlink to one) is
+// refused before it is opened, and the opened descriptor is checked again, so nothing can block
+// or read without end.
+QByteArray regularFileBytes(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw DbError(DbErrorCode::FileMissing, QStringLiteral("no workbook %1").arg(path));
+        throw DbError(DbErrorCode::OpenFailed, QStringLiteral("cannot open %1").arg(path));
+    }
+    if (!S_ISREG(st.st_mode))
+        throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("%1 is not a regular file").arg(path));
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw DbError(DbErrorCode::OpenFailed, QStringLiteral("cannot open %1").arg(path));
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw DbError(DbErrorCode::NotAWorkbook, QStringLiteral("%1 is not a regular file").arg(path));
+    if (st.st_size > MaxFileSize)
+        throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw DbError(DbErrorCode::OpenFailed, QStringLiteral("cannot read %1").arg(path));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
 } // namespace
 
 std::unique_ptr<Workbook> Workbook::open(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        throw DbError(DbErrorCode::FileMissing, QStringLiteral("no workbook %1").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw DbError(DbErrorCode::OpenFailed, QStringLiteral("cannot open %1").arg(path));
-    if (file.size() > MaxFileSize)
-        throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
-    return fromBytes(file.readAll());
+    return fromBytes(regularFileBytes(path));
 }
 
 std::unique_ptr<Workbook> Workbook::fromBytes(QByteArray bytes) {

@@ -24,8 +24,9 @@ struct WorkbookCell {
 // The first worksheet of an .xls workbook (BIFF5 or BIFF8), read-only, as one table: row 1 gives
 // the column names (an empty header cell is named "F" and the column number), the rows after it
 // are the records, up to the sheet's last row. The whole sheet is read at open, so a workbook
-// either opens whole or not at all. Throws DbError: FileMissing, OpenFailed, NotAWorkbook,
-// Damaged, PasswordProtected, TableMissing (no worksheet), EngineFailed (too large for FreeXL).
+// either opens whole or not at all. Only regular files are read (a symlink to one too). Throws
+// DbError: FileMissing, OpenFailed, NotAWorkbook (also for a FIFO, device or folder), Damaged,
+// PasswordProtected, TableMissing (no worksheet), EngineFailed (too large for FreeXL).
 class Workbook {
 public:
     static std::unique_ptr<Workbook> open(const QString& path);

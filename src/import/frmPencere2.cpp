@@ -7,6 +7,7 @@
 #include "FormTypeRow.h"
 #include "ProgramFolder.h"
 #include "RunState.h"
+#include "Step2Messages.h"
 #include "TableLayouts.h"
 #include "TurkishText.h"
 #include "WindowHost.h"
@@ -186,7 +187,10 @@ void frmPencere2::Form_Activate() {
         fillMappingLists();
     }
     restoreMapping(first);
-    listWorkbookColumns(openWorkbook());
+    const std::optional<DbErrorCode> unreadable = openWorkbook();
+    if (first && unreadable)
+        dialogs().message(form(), unreadableWorkbookMessage(m_session.ExcelPath, *unreadable));
+    listWorkbookColumns(!unreadable);
     const RunState& state = runState();
     const bool photoArea = state.PictureLeft != 0 || state.PictureTop != 0;
     m_Combo2->setEnabled(photoArea);
@@ -208,8 +212,10 @@ bool frmPencere2::askForWorkbook() {
                                              2048);
     if (m_session.ExcelPath.isEmpty())
         return false;
-    if (!QFileInfo(m_session.ExcelPath).isFile()) {
-        dialogs().message(form(), m_session.ExcelPath + QStringLiteral(" isimli dosya bulunamadı"));
+    // A file that is there but no workbook (a FIFO, a device) is the reader's to refuse, with its
+    // own cause, when the workbook is opened below.
+    if (!QFileInfo::exists(m_session.ExcelPath)) {
+        dialogs().message(form(), missingWorkbookMessage(m_session.ExcelPath));
         return false;
     }
     return true;
@@ -259,10 +265,15 @@ void frmPencere2::restoreMapping(bool firstActivation) {
 }
 
 // The workbook chosen now replaces the one held before, also when it fails to open: a run must
-// never import another file's students than the one the window shows.
-bool frmPencere2::openWorkbook() {
+// never import another file's students than the one the window shows. Returns why it failed.
+std::optional<DbErrorCode> frmPencere2::openWorkbook() {
     m_session.ExcelDatabase.reset();
-    return attempt([&] { m_session.ExcelDatabase = Workbook::open(m_session.ExcelPath); });
+    try {
+        m_session.ExcelDatabase = Workbook::open(m_session.ExcelPath);
+    } catch (const DbError& error) {
+        return error.code();
+    }
+    return std::nullopt;
 }
 
 void frmPencere2::listWorkbookColumns(bool opened) {
@@ -361,14 +372,18 @@ Step2Values frmPencere2::values() const {
 }
 
 // The preview shown by an earlier run still holds that run's students; it is closed before the
-// student table is rebuilt, so the showing below loads it again and it selects the new rows.
+// student table is rebuilt, so the showing below loads it again and it selects the new rows. A
+// run that read or stored no list shows no preview: AnaKod may still hold an earlier list.
 void frmPencere2::Command3_Click() {
     WindowHost& host = WindowHost::instance();
     if (WindowObject* preview = host.object(WindowNames::Preview); preview && preview->isLoaded())
         preview->unload();
     const Step2Values chosen = values();
-    CodingRun(m_session, chosen, runState()).run();
-    host.show(WindowNames::Preview);
+    const RunOutcome outcome = CodingRun(m_session, chosen, runState()).run();
+    if (const QString told = runMessage(outcome, m_session.ExcelPath); !told.isEmpty())
+        dialogs().message(form(), told);
+    if (outcome.sheetsReady())
+        host.show(WindowNames::Preview);
 }
 
 } // namespace brelunda

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -20,7 +21,9 @@ namespace brelunda {
 // The Step 2 window "Pencereler - Adım 2": asks for the class-list workbook, lists its columns
 // beside the fields Step 1 handed over, restores the mapping saved for the form type and starts
 // the coding run. Its session (connections, recordsets, workbook, remembered file) outlives the
-// widgets; every database or workbook failure inside a handler is skipped.
+// widgets. A database or workbook failure inside a handler is skipped, except that the operator is
+// told when the workbook just picked cannot be read, when a run prepares no sheets and when the
+// store refused some students.
 class frmPencere2 : public WindowObject {
 public:
     static constexpr int MappingRows = Step2Values::MappingRows;
@@ -48,7 +51,7 @@ private:
     bool askForWorkbook();
     void fillMappingLists();
     void restoreMapping(bool firstActivation);
-    bool openWorkbook();
+    std::optional<DbErrorCode> openWorkbook();
     void listWorkbookColumns(bool opened);
     void restorePhotoAndBarcode();
     Step2Values values() const;

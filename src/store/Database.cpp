@@ -266,6 +266,10 @@ void Database::commit() {
     execute(m_db, QStringLiteral("COMMIT"));
 }
 
+bool Database::inTransaction() const {
+    return !sqlite3_get_autocommit(m_db);
+}
+
 void Database::rollback() {
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -75,6 +75,8 @@ public:
     void beginTransaction();
     void commit();
     void rollback(); // never throws
+    // False also after SQLite ended a transaction by itself on a failure (full disk, I/O error).
+    bool inTransaction() const;
 
     sqlite3* handle() const { return m_db; }
 
@@ -116,6 +118,7 @@ public:
     virtual ~Recordset() = default;
 
     QString tableName() const { return m_table; }
+    Database& database() const { return *m_db; }
     int fieldCount() const { return static_cast<int>(m_columns.size()); }
     QString fieldName(int position) const;        // FieldMissing
     int fieldSize(int position) const;            // FieldMissing

@@ -1,12 +1,24 @@
 #include "Statement.h"
 
+#include <cerrno>
 #include <sqlite3.h>
 #include <utility>
 
 namespace brelunda {
 namespace {
 
-DbErrorCode codeFor(int resultCode, DbErrorCode fallback) {
+// A write that a disk quota or a file-size limit stops comes back as an I/O error, and only its
+// errno tells: SQLite keeps it for the connection, or, when a commit fails, for the file alone.
+bool outOfRoom(sqlite3* db) {
+    if (db == nullptr)
+        return false;
+    int error = sqlite3_system_errno(db);
+    if (error == 0)
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+DbErrorCode codeFor(sqlite3* db, int resultCode, DbErrorCode fallback) {
     switch (resultCode & 0xff) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -18,6 +30,8 @@ DbErrorCode codeFor(int resultCode, DbErrorCode fallback) {
         return DbErrorCode::Busy;
     case SQLITE_FULL:
         return DbErrorCode::DiskFull;
+    case SQLITE_IOERR:
+        return outOfRoom(db) ? DbErrorCode::DiskFull : fallback;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DbErrorCode::Damaged;
@@ -31,7 +45,7 @@ DbErrorCode codeFor(int resultCode, DbErrorCode fallback) {
 DbError sqliteError(sqlite3* db, int resultCode, DbErrorCode fallback, const QString& context) {
     const QString detail =
         db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
-    return DbError(codeFor(resultCode, fallback), context + QStringLiteral(": ") + detail);
+    return DbError(codeFor(db, resultCode, fallback), context + QStringLiteral(": ") + detail);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql, bool persistent) : m_db(db) {

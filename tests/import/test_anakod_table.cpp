@@ -1,9 +1,11 @@
+#include "../store/FailureOf.h"
 #include "AnaKodTable.h"
 #include "DbError.h"
 #include "TableLayouts.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace brelunda;
 
@@ -30,6 +32,7 @@ private slots:
     void dropOfAMissingTableThrows();
     void rebuildOnAFreshDatabase();
     void rebuildDropsEarlierRows();
+    void rebuildThatCannotDropFails();
     void coverFlagNamesKeepTheirSpace();
 
 private:
@@ -90,6 +93,21 @@ void TestAnaKodTable::rebuildDropsEarlierRows() {
     QVERIFY(rs);
     QCOMPARE(rowCount(*m_db), 0);
     QCOMPARE(rs->fieldCount(), 45);
+}
+
+// A refused drop must not leave the old rows for the import to append to.
+void TestAnaKodTable::rebuildThatCannotDropFails() {
+    {
+        auto rs = RebuildAnaKodTable(*m_db);
+        addRow(*rs, QStringLiteral("Eski"));
+    }
+    sqlite3_stmt* reading = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(m_db->handle(), "SELECT * FROM AnaKod", -1, &reading, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
+    const DbErrorCode code = failureOf([&] { RebuildAnaKodTable(*m_db); });
+    sqlite3_finalize(reading);
+    QCOMPARE(code, DbErrorCode::Busy);
+    QCOMPARE(rowCount(*m_db), 1);
 }
 
 void TestAnaKodTable::coverFlagNamesKeepTheirSpace() {

@@ -10,6 +10,8 @@
 
 using namespace brelunda;
 
+Q_DECLARE_METATYPE(brelunda::DbErrorCode)
+
 namespace {
 
 const QString Code = QStringLiteral("001");
@@ -84,13 +86,13 @@ private slots:
     void wholeRunFillsAnaKodRowByRow();
     void secondRunReplacesTheStudents();
     void withoutSavedLayoutStudentsAreStillImported();
-    void workbookGoneAtRunUsesTheOneOpenedAtActivation();
-    void workbookGoneAndNoneHeldLeavesAnaKodEmpty();
+    void unreadableWorkbookAtTheRunLeavesNoStudents_data();
+    void unreadableWorkbookAtTheRunLeavesNoStudents();
     void withoutDatabaseTheRunStillCompletes();
     void sampleWorkbookImports();
 
 private:
-    void runOnce();
+    RunOutcome runOnce();
     QString workbookPath() const { return m_dir.filePath(QStringLiteral("sinif.xls")); }
 
     QTemporaryDir m_dir;
@@ -119,8 +121,8 @@ void TestCodingRun::cleanup() {
     m_db.reset();
 }
 
-void TestCodingRun::runOnce() {
-    CodingRun(m_session, m_values, *m_state).run();
+RunOutcome TestCodingRun::runOnce() {
+    return CodingRun(m_session, m_values, *m_state).run();
 }
 
 void TestCodingRun::fieldTableRows_data() {
@@ -440,7 +442,9 @@ void TestCodingRun::wholeRunFillsAnaKodRowByRow() {
     m_values.PhotoTarget = QStringLiteral("rezerve1");
     m_values.BarcodeColumn = QStringLiteral("Barkod");
     m_values.BarcodeTarget = QStringLiteral("Barkod");
-    runOnce();
+    const RunOutcome outcome = runOnce();
+    QVERIFY(outcome.sheetsReady());
+    QCOMPARE(outcome.refusedRows, 0);
 
     const auto rows = anaKodRows(*m_db);
     QCOMPARE(rows.size(), size_t(2));
@@ -499,29 +503,35 @@ void TestCodingRun::withoutSavedLayoutStudentsAreStillImported() {
     QCOMPARE(m_state->TopOffsetTwips.toNumber(), 567.0);
 }
 
-void TestCodingRun::workbookGoneAtRunUsesTheOneOpenedAtActivation() {
-    m_values.Targets[0] = QStringLiteral("Numara");
-    QVERIFY(writeWorkbook(workbookPath(), {"No"}, {{"#41"}, {"#42"}}));
-    m_session.ExcelDatabase = Workbook::open(workbookPath());
-    QVERIFY(QFile::rename(workbookPath(), m_dir.filePath(QStringLiteral("taşındı.xls"))));
-    runOnce();
-    const auto rows = anaKodRows(*m_db);
-    QCOMPARE(rows.size(), size_t(2));
-    QCOMPARE(rows[1][column("Numara")], QStringLiteral("42"));
-    QVERIFY(!m_session.ExcelDatabase);
+void TestCodingRun::unreadableWorkbookAtTheRunLeavesNoStudents_data() {
+    QTest::addColumn<bool>("renamed");
+    QTest::addColumn<DbErrorCode>("cause");
+    QTest::newRow("renamed after the activation read it") << true << DbErrorCode::FileMissing;
+    QTest::newRow("replaced by a file that is not a workbook") << false << DbErrorCode::NotAWorkbook;
 }
 
-void TestCodingRun::workbookGoneAndNoneHeldLeavesAnaKodEmpty() {
+// The copy read at the activation may be older than the file: it is not imported in its place,
+// and the previous list does not stay behind either.
+void TestCodingRun::unreadableWorkbookAtTheRunLeavesNoStudents() {
+    QFETCH(bool, renamed);
+    QFETCH(DbErrorCode, cause);
     m_values.Targets[0] = QStringLiteral("Numara");
-    runOnce();
+    QVERIFY(runOnce().sheetsReady());
     QCOMPARE(anaKodRows(*m_db).size(), size_t(1));
-    QVERIFY(QFile::remove(workbookPath()));
-    QFile locked(workbookPath());
-    QVERIFY(locked.open(QIODevice::WriteOnly));
-    locked.write("kilitli, bir çalışma kitabı değil");
-    locked.close();
-    runOnce();
-    QVERIFY(m_db->hasTable(AnaKodTable));
+
+    QVERIFY(writeWorkbook(workbookPath(), {"No"}, {{"#41"}, {"#42"}}));
+    m_session.ExcelDatabase = Workbook::open(workbookPath());
+    if (renamed) {
+        QVERIFY(QFile::rename(workbookPath(), m_dir.filePath(QStringLiteral("taşındı.xls"))));
+    } else {
+        QFile other(workbookPath());
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write("kilitli, bir çalışma kitabı değil");
+    }
+    const RunOutcome outcome = runOnce();
+    QCOMPARE(outcome.workbookFailure, std::optional(cause));
+    QVERIFY(!outcome.sheetsReady());
+    QVERIFY(!m_session.ExcelDatabase);
     QCOMPARE(m_db->columns(AnaKodTable).size(), size_t(45));
     QCOMPARE(anaKodRows(*m_db).size(), size_t(0));
 }
@@ -534,7 +544,7 @@ void TestCodingRun::withoutDatabaseTheRunStillCompletes() {
     m_values.Targets[1] = QStringLiteral("Okul");
     m_values.GroupingRow = 1;
     m_values.GroupingValue = QStringLiteral("1");
-    runOnce();
+    QCOMPARE(runOnce().storeFailure, std::optional(DbErrorCode::OpenFailed));
     QVERIFY(m_state->FieldTable[3][2] == Cell(0));
     QCOMPARE(m_state->TopOffsetTwips.toNumber(), 1134.0);
     QCOMPARE(m_state->GroupField, QStringLiteral("Okul"));

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace brelunda;
 
@@ -73,6 +74,7 @@ private slots:
     void design();
     void firstActivationAsksAndOffersTheHandedOverNames();
     void cancelledQuestionWaitsForTheNextLoad();
+    void runWithoutAWorkbookPreparesNoSheets();
     void missingWorkbookIsReported();
     void savedMappingComesBackAtEveryActivation();
     void laterActivationWithoutSavedRowKeepsTheChoices();
@@ -88,11 +90,15 @@ private slots:
     void enterInTheTopOffsetStartsTheRun();
     void runWhilePreviewIsOpenShowsTheNewStudents();
     void workbookRenamedBeforeTheRun();
+    void unreadablePickIsToldAtOnce();
+    void failedRunAfterAGoodOneShowsNoSheet();
+    void refusedRowAmongGoodOnes();
     void exitClosesOnlyThisWindow();
 
 private:
     frmPencere2* show();
     void switchAway() { WindowHost::instance().show(WindowNames::Step1); }
+    void pressRun() { QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton); }
     template <typename T> T* control(const QString& name) const {
         return m_window->form()->findChild<T*>(name);
     }
@@ -279,6 +285,15 @@ void TestStep2Window::cancelledQuestionWaitsForTheNextLoad() {
     show();
     QCOMPARE(m_dialogs->questions.size(), 3);
     QCOMPARE(m_dialogs->questions[2].startPath, workbook());
+}
+
+void TestStep2Window::runWithoutAWorkbookPreparesNoSheets() {
+    m_dialogs->files = {QString()};
+    show();
+    pressRun();
+    QCOMPARE(m_dialogs->messages,
+             QStringList{QStringLiteral("Excel dosyası seçilmedi. Hiçbir cevap kağıdı hazırlanmadı.")});
+    QCOMPARE(WindowHost::instance().objectAs<FakePreview>(WindowNames::Preview)->loads, 0);
 }
 
 void TestStep2Window::missingWorkbookIsReported() {
@@ -480,20 +495,83 @@ void TestStep2Window::runWhilePreviewIsOpenShowsTheNewStudents() {
     QVERIFY(preview->form()->isVisible());
 }
 
+// The copy read at the activation is not imported in place of a file that has gone since.
 void TestStep2Window::workbookRenamedBeforeTheRun() {
     show();
     QVERIFY(QFile::rename(workbook(), m_dir.filePath(QStringLiteral("başka.xls"))));
-    m_window->Command3_Click();
-    QCOMPARE(anaKodRows(*m_db).size(), size_t(2));
+    pressRun();
+    const QString told =
+        workbook() +
+        QStringLiteral(" isimli dosya okunamadı: dosya bulunamadı. Hiçbir cevap kağıdı hazırlanmadı.");
+    QCOMPARE(m_dialogs->messages, QStringList{told});
+    QVERIFY(m_db->hasTable(AnaKodTable));
+    QCOMPARE(anaKodRows(*m_db).size(), size_t(0));
     QVERIFY(!m_window->session().ExcelDatabase);
-    QCOMPARE(WindowHost::instance().objectAs<FakePreview>(WindowNames::Preview)->loads, 1);
+    QCOMPARE(WindowHost::instance().objectAs<FakePreview>(WindowNames::Preview)->loads, 0);
 
     switchAway();
     show();
     QCOMPARE(control<QComboBox>("Combo2")->count(), 0);
-    m_window->Command3_Click();
-    QVERIFY(m_db->hasTable(AnaKodTable));
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    pressRun();
+    QCOMPARE(m_dialogs->messages, QStringList({told, told}));
+}
+
+void TestStep2Window::unreadablePickIsToldAtOnce() {
+    QFile text(workbook());
+    QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    text.write("TC;Ad\n1;Ali\n");
+    text.close();
+    show();
+    QCOMPARE(m_dialogs->messages,
+             QStringList{workbook() +
+                         QStringLiteral(" isimli dosya okunamadı: dosya bir Excel çalışma kitabı değil")});
+    QCOMPARE(combo(0)->count(), 5);
+    QCOMPARE(control<QComboBox>("Combo2")->count(), 0);
+}
+
+// The preview of the good run is closed, and the failed run shows none in its place.
+void TestStep2Window::failedRunAfterAGoodOneShowsNoSheet() {
+    show();
+    pressRun();
+    auto* preview = WindowHost::instance().objectAs<FakePreview>(WindowNames::Preview);
+    QCOMPARE(preview->rowsSeen, 2);
+
+    QFile cut(workbook());
+    QVERIFY(cut.open(QIODevice::ReadWrite));
+    QVERIFY(cut.resize(cut.size() / 2));
+    cut.close();
+    pressRun();
+    QCOMPARE(m_dialogs->messages,
+             QStringList{workbook() + QStringLiteral(" isimli dosya okunamadı: dosya bozuk. Hiçbir cevap "
+                                                     "kağıdı hazırlanmadı.")});
+    QCOMPARE(preview->unloads, 1);
+    QCOMPARE(preview->loads, 1);
+    QVERIFY(!preview->isLoaded());
     QCOMPARE(anaKodRows(*m_db).size(), size_t(0));
+}
+
+// The store takes records of at most 1,200 bytes here: the student with long texts in 24 columns
+// is refused, the students around it are stored and previewed, and the operator is told.
+void TestStep2Window::refusedRowAmongGoodOnes() {
+    const QStringList names = FieldKindList().mid(0, 24);
+    handOver(names, 0);
+    QStringList header;
+    QStringList crowded;
+    for (int c = 0; c < names.size(); ++c) {
+        header << names[c];
+        crowded << QString(names[c] == u"Adres" || names[c] == u"eposta" ? 255 : 50, u'ş');
+    }
+    QVERIFY(writeWorkbook(workbook(), header, {{"#1", "#101", "Ali"}, crowded, {"#3", "#103", "Veli"}}));
+    show();
+    sqlite3_limit(m_window->session().database->handle(), SQLITE_LIMIT_LENGTH, 1200);
+    pressRun();
+    QCOMPARE(m_dialogs->messages, QStringList{QStringLiteral("1 öğrenci kaydedilemedi")});
+    const auto rows = anaKodRows(*m_db);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0][2], QStringLiteral("Ali"));
+    QCOMPARE(rows[1][2], QStringLiteral("Veli"));
+    QCOMPARE(WindowHost::instance().objectAs<FakePreview>(WindowNames::Preview)->rowsSeen, 2);
 }
 
 void TestStep2Window::exitClosesOnlyThisWindow() {

@@ -1,3 +1,4 @@
+#include "../store/FailureOf.h"
 #include "AnaKodTable.h"
 #include "BarcodeText.h"
 #include "BiffBuilder.h"
@@ -6,8 +7,12 @@
 #include "TableLayouts.h"
 #include "Workbook.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace brelunda;
 
@@ -32,6 +37,23 @@ std::vector<StoredRow> storedRows(Database& db) {
     return out;
 }
 
+// Every AnaKod row in table order, as JSON: {"columns": [names], "rows": [[text or null]]}.
+QJsonObject storedRowsAsJson(Database& db) {
+    QJsonArray columns, rows;
+    auto rs = db.openSnapshot(AnaKodTable);
+    for (int f = 0; f < rs->fieldCount(); ++f)
+        columns.append(rs->fieldName(f));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        QJsonArray row;
+        for (int f = 0; f < rs->fieldCount(); ++f) {
+            const DbValue v = rs->value(f);
+            row.append(v ? QJsonValue(*v) : QJsonValue());
+        }
+        rows.append(row);
+    }
+    return {{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
+}
+
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<Database> db;
@@ -49,9 +71,18 @@ struct Fixture {
     }
     int import(const Workbook& sheet) {
         auto students = db->openTable(AnaKodTable);
-        return StudentImport(choices, *state).run(sheet, *students);
+        return StudentImport(choices, *state).run(sheet, *students).stored;
     }
     int import(const BiffBuilder& b) { return import(*Workbook::fromBytes(b.file())); }
+    // Stores a list with these names in Ad.
+    void fill(const QStringList& names) {
+        auto students = db->openTable(AnaKodTable);
+        for (const QString& name : names) {
+            students->addNew();
+            students->setValue(QStringLiteral("Ad"), name);
+            students->update();
+        }
+    }
 };
 
 } // namespace
@@ -72,7 +103,11 @@ private slots:
     void photoKey();
     void barcode();
     void producersGiveIdenticalRows();
-    void failingWorkbookLeavesAnaKodAsBefore();
+    void refusedRowIsSkipped();
+    void failedStoreKeepsTheOldList_data();
+    void failedStoreKeepsTheOldList();
+    void fixturesGiveTheirRecordedRows_data();
+    void fixturesGiveTheirRecordedRows();
 };
 
 void TestStudentImport::coverFlags_data() {
@@ -345,42 +380,119 @@ void TestStudentImport::producersGiveIdenticalRows() {
         QCOMPARE(results[i], results[0]);
 }
 
-void TestStudentImport::failingWorkbookLeavesAnaKodAsBefore() {
+// A store that takes records of at most 600 bytes refuses the middle row; the rows around it stay.
+void TestStudentImport::refusedRowIsSkipped() {
     Fixture f;
-    f.choices.mapping[0].target = QStringLiteral("Ad");
-    BiffBuilder old;
-    old.text(0, 0, QStringLiteral("Ad"));
-    old.text(1, 0, QStringLiteral("Eski"));
-    old.text(2, 0, QStringLiteral("Kayıt"));
-    f.import(old);
-    const auto before = storedRows(*f.db);
-    QCOMPARE(before.size(), size_t(2));
+    f.fill({QStringLiteral("Eski")});
+    for (int k = 0; k < 20; ++k)
+        f.choices.mapping[k].target = FieldKindList()[k];
+    BiffBuilder b;
+    for (int k = 0; k < 20; ++k)
+        b.text(0, k, QStringLiteral("S%1").arg(k));
+    b.text(1, 2, QStringLiteral("Ali"));
+    for (int k = 0; k < 20; ++k)
+        b.text(2, k, QString(40, u'r'));
+    b.text(3, 2, QStringLiteral("Veli"));
 
-    QFile cut(fixture("students_biff8.xls"));
-    QVERIFY(cut.open(QIODevice::ReadOnly));
-    const QByteArray damaged = cut.readAll().left(3000);
-    bool failed = false;
-    try {
+    ImportCount count;
+    StudentImport::inOneTransaction(*f.db, [&] {
+        auto students = RebuildAnaKodTable(*f.db);
+        sqlite3_limit(f.db->handle(), SQLITE_LIMIT_LENGTH, 600);
+        count = StudentImport(f.choices, *f.state).run(*Workbook::fromBytes(b.file()), *students);
+    });
+    QCOMPARE(count.stored, 2);
+    QCOMPARE(count.refused, 1);
+    const auto rows = storedRows(*f.db);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0]["Ad"], QStringLiteral("Ali"));
+    QCOMPARE(rows[1]["Ad"], QStringLiteral("Veli"));
+}
+
+void TestStudentImport::failedStoreKeepsTheOldList_data() {
+    QTest::addColumn<bool>("commitRefused");
+    QTest::newRow("the store fails after some rows") << false;
+    QTest::newRow("another program holds the file at the commit") << true;
+}
+
+// The rebuild and the rows are one change: a failure anywhere in it, the commit included, leaves
+// the previous list whole, and the connection is left outside any transaction.
+void TestStudentImport::failedStoreKeepsTheOldList() {
+    QFETCH(bool, commitRefused);
+    Fixture f;
+    f.fill({QStringLiteral("Eski"), QStringLiteral("Kayıt")});
+    const auto before = storedRows(*f.db);
+    f.choices.mapping[0].target = QStringLiteral("Ad");
+    BiffBuilder fresh;
+    fresh.text(0, 0, QStringLiteral("Ad"));
+    fresh.text(1, 0, QStringLiteral("Yeni"));
+
+    sqlite3* reader = nullptr;
+    sqlite3_stmt* reading = nullptr;
+    if (commitRefused) {
+        QCOMPARE(sqlite3_open(f.db->path().toUtf8().constData(), &reader), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(reader, "SELECT * FROM AnaKod", -1, &reading, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
+    }
+    const DbErrorCode code = failureOf([&] {
         StudentImport::inOneTransaction(*f.db, [&] {
             auto students = RebuildAnaKodTable(*f.db);
-            QVERIFY(students);
-            StudentImport(f.choices, *f.state).run(*Workbook::fromBytes(damaged), *students);
+            StudentImport(f.choices, *f.state).run(*Workbook::fromBytes(fresh.file()), *students);
+            if (!commitRefused)
+                throw DbError(DbErrorCode::DiskFull, QStringLiteral("disk full"));
         });
-    } catch (const DbError& e) {
-        failed = e.code() == DbErrorCode::Damaged;
-    }
-    QVERIFY(failed);
+    });
+    sqlite3_finalize(reading);
+    sqlite3_close(reader);
+    QCOMPARE(code, commitRefused ? DbErrorCode::Busy : DbErrorCode::DiskFull);
+    QVERIFY(sqlite3_get_autocommit(f.db->handle()));
     QCOMPARE(storedRows(*f.db), before);
+}
 
-    // A failure after some rows were stored takes them back as well.
-    try {
-        StudentImport::inOneTransaction(*f.db, [&] {
-            f.import(old);
-            throw DbError(DbErrorCode::EngineFailed, QStringLiteral("disk full"));
-        });
-    } catch (const DbError&) {
+void TestStudentImport::fixturesGiveTheirRecordedRows_data() {
+    QTest::addColumn<QString>("workbook");
+    QTest::addColumn<QString>("recorded");
+    const QString rows = fixture("anakod");
+    for (const char* name :
+         {"students_biff8.xls", "students_biff5.xls", "students_biff5_nocodepage.xls",
+          "students_ministream.xls", "formulas_merged.xls", "long_text.xls", "header_only.xls"})
+        QTest::newRow(name) << fixture(name) << QStringLiteral("%1/%2.json").arg(rows, QLatin1String(name));
+    QTest::newRow("ornek_sinif.xls") << QStringLiteral(RESOURCES_DIR "/ornek_sinif.xls")
+                                     << rows + QStringLiteral("/ornek_sinif.xls.json");
+}
+
+// The AnaKod rows each workbook gives, against rows recorded from the reader that the import had
+// when the files were made (FreeXL behind a rewrite of the workbook stream). The sheet's columns
+// go to the student fields in order, the two 255-character ones first so that long texts show;
+// the first column is also the photo key and the second the barcode. Setting
+// BRELUNDA_RECORD_ROWS records the rows anew; do that only for a change meant to alter them.
+void TestStudentImport::fixturesGiveTheirRecordedRows() {
+    QFETCH(QString, workbook);
+    QFETCH(QString, recorded);
+    Fixture f;
+    const auto book = Workbook::open(workbook);
+    QStringList targets{QStringLiteral("Adres"), QStringLiteral("eposta")};
+    for (const QString& name : FieldKindList())
+        if (!targets.contains(name))
+            targets << name;
+    for (int k = 0; k < qMin(book->columnCount(), MappingRowCount); ++k)
+        f.choices.mapping[k].target = targets[k];
+    f.choices.photoColumn = book->columnName(0);
+    f.choices.photoTarget = QStringLiteral("rezerve9");
+    if (book->columnCount() > 1) {
+        f.choices.barcodeColumn = book->columnName(1);
+        f.choices.barcodeTarget = QStringLiteral("Barkod");
     }
-    QCOMPARE(storedRows(*f.db), before);
+    f.import(*book);
+    const QJsonObject rows = storedRowsAsJson(*f.db);
+
+    QFile file(recorded);
+    if (qEnvironmentVariableIsSet("BRELUNDA_RECORD_ROWS")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(rows).toJson());
+        file.close();
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(recorded));
+    QCOMPARE(rows, QJsonDocument::fromJson(file.readAll()).object());
 }
 
 QTEST_GUILESS_MAIN(TestStudentImport)

@@ -1,4 +1,5 @@
 #include "BiffBuilder.h"
+#include "CompoundBomb.h"
 #include "CompoundFile.h"
 #include "DbError.h"
 #include "StudentImport.h"
@@ -8,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace brelunda;
 
@@ -31,6 +36,17 @@ QStringList recordTexts(const Workbook& book, int record) {
     return out;
 }
 
+// A small workbook's compound file with 32-bit values written over it. Its layout: 4096-byte
+// sectors, sector 0 the FAT, sector 1 the directory, sector 2 the one sector of "Workbook".
+QByteArray patched(QByteArray file, std::initializer_list<std::pair<qint64, quint32>> values) {
+    for (const auto& [at, value] : values)
+        qToLittleEndian(value, file.data() + at);
+    return file;
+}
+constexpr qint64 FatAt = 4096;
+constexpr qint64 DirectoryAt = 8192;
+constexpr qint64 EntrySize = 128;
+
 DbErrorCode openError(const QByteArray& bytes) {
     try {
         Workbook::fromBytes(bytes);
@@ -52,6 +68,9 @@ private slots:
     void badInput_data();
     void badInput();
     void missingFile();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
+    void symlinkToAWorkbookOpens();
     void longTextsKeepTheirOwnText();
     void formulasAndMergedCells();
     void headerOnly();
@@ -184,6 +203,29 @@ void TestWorkbook::badInput_data() {
     QTest::newRow("BIFF4") << CompoundFile::withSingleStream(QStringLiteral("Book"), biff4)
                            << DbErrorCode::NotAWorkbook;
 
+    BiffBuilder small;
+    small.text(0, 0, QStringLiteral("TC"));
+    const QByteArray smallFile = small.file();
+    QTest::newRow("stream chain meets a sector twice")
+        << patched(smallFile, {{FatAt + 4 * 2, 2}, {DirectoryAt + EntrySize + 0x78, 8192}})
+        << DbErrorCode::Damaged;
+    QByteArray shared = patched(smallFile, {{DirectoryAt + EntrySize + 0x48, 2},
+                                            {DirectoryAt + 2 * EntrySize + 0x44, 0xFFFFFFFF},
+                                            {DirectoryAt + 2 * EntrySize + 0x48, 0xFFFFFFFF},
+                                            {DirectoryAt + 2 * EntrySize + 0x74, 2},
+                                            {DirectoryAt + 2 * EntrySize + 0x78, 4096}});
+    shared[DirectoryAt + 2 * EntrySize] = 'D';
+    qToLittleEndian<quint16>(4, shared.data() + DirectoryAt + 2 * EntrySize + 0x40);
+    shared[DirectoryAt + 2 * EntrySize + 0x42] = 2;
+    QTest::newRow("two streams claim one sector") << shared << DbErrorCode::Damaged;
+    QTest::newRow("directory chain looping on itself, 1 MiB")
+        << compoundBomb(1 << 20) << DbErrorCode::Damaged;
+    QTest::newRow("directory chain looping on itself, 4 MiB")
+        << compoundBomb(4 << 20) << DbErrorCode::Damaged;
+    QFile seed(QStringLiteral(TEST_DATA_DIR "/../../fuzz/corpus/fuzz_workbook/bomb_1mib.xls"));
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    QTest::newRow("the fuzz seed of that shape") << seed.readAll() << DbErrorCode::Damaged;
+
     QByteArray globalsOnly =
         QByteArray("\x09\x08\x10\0\0\x06\x05\0", 8) + QByteArray(12, '\0') + QByteArray("\x0A\0\0\0", 4);
     QTest::newRow("no worksheet") << CompoundFile::withSingleStream(QStringLiteral("Workbook"), globalsOnly)
@@ -204,6 +246,57 @@ void TestWorkbook::missingFile() {
     } catch (const DbError& e) {
         QCOMPARE(e.code(), DbErrorCode::FileMissing);
     }
+}
+
+void TestWorkbook::onlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO with a workbook behind it") << "fifo";
+    QTest::newRow("symlink to /dev/zero") << "zero";
+    QTest::newRow("folder") << "folder";
+}
+
+// None of these may block or be read: a FIFO would hold the window until something writes to it,
+// and /dev/zero never ends.
+void TestWorkbook::onlyRegularFiles() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.xls"));
+    std::thread writer;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Whoever opens the FIFO gets a good workbook, so reading it would open "successfully".
+        writer = std::thread([path] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+            const QByteArray good = readFixture("students_biff8.xls");
+            if (fd >= 0 && ::write(fd, good.constData(), size_t(good.size())) >= 0)
+                ::close(fd);
+        });
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("liste.xls")));
+    }
+    DbErrorCode code = DbErrorCode::EngineFailed;
+    try {
+        Workbook::open(path);
+    } catch (const DbError& e) {
+        code = e.code();
+    }
+    if (writer.joinable()) {
+        // Releases the writer, which is still waiting for a reader when the FIFO was refused.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QCOMPARE(code, DbErrorCode::NotAWorkbook);
+}
+
+void TestWorkbook::symlinkToAWorkbookOpens() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.xls"));
+    QVERIFY(QFile::link(fixture("students_biff8.xls"), path));
+    QCOMPARE(Workbook::open(path)->recordCount(), 5);
 }
 
 void TestWorkbook::longTextsKeepTheirOwnText() {
