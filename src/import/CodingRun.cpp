@@ -17,10 +17,6 @@ namespace brelunda {
 namespace {
 
 constexpr int HeadingFlags = 30;
-// Text-field positions are typed from the page edges; the report's details section begins
-// 567 twips across and 710 twips down.
-constexpr double TextLeftOrigin = 567;
-constexpr double TextTopOrigin = 710;
 
 // The saved field name's kind, matched as the target lists match a text: letter case ignored.
 // A name outside the field list gets 0, so nothing is printed for it.
@@ -131,9 +127,9 @@ void CodingRun::fillTextRows(Recordset& sabit, int textRows) {
         auto& row = m_state.FieldTable[i];
         row[0] = Cell(kindOfName(*name));
         if (const DbValue left = read(sabit, SabitPos::TextFieldLeft1 + i - 1))
-            row[2] = Cell(twipsOf(*left) - TextLeftOrigin);
+            row[2] = Cell(twipsOf(*left) - SheetDetailsOrigin.x());
         if (const DbValue top = read(sabit, SabitPos::TextFieldTop1 + i - 1))
-            row[3] = Cell(twipsOf(*top) - TextTopOrigin);
+            row[3] = Cell(twipsOf(*top) - SheetDetailsOrigin.y());
     }
 }
 

@@ -61,7 +61,7 @@ ReportSection& CevapKagit2::define(Report& report) {
     report.addSection(QStringLiteral("Section1"), 600);
     report.addSection(QStringLiteral("Section2"), 226);
     ReportSection& d = report.addDetailsSection(QStringLiteral("Section3"), QStringLiteral("D"), 11070);
-    d.setOrigin(DetailsOrigin);
+    d.setOrigin(SheetDetailsOrigin);
     report.addSection(QStringLiteral("Section4"), 600);
     report.addSection(QStringLiteral("Section5"), 600);
 

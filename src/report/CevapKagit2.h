@@ -15,11 +15,6 @@ class SheetLayout;
 class CevapKagit2 : public Report {
 public:
     static constexpr int DetailsObjectCount = 273;
-    // Where the details section begins on the paper, in twips from its top-left corner. The Step 2
-    // run measures the typed text positions from here, and the sheets' layout files and print
-    // offsets are calibrated to it, so a text field typed at x cm, y cm prints x cm, y cm from the
-    // paper's edges.
-    static constexpr QPoint DetailsOrigin{567, 710};
 
     CevapKagit2();
     ~CevapKagit2() override;

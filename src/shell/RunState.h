@@ -3,6 +3,7 @@
 #include "Cell.h"
 #include "Int16Item.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -20,6 +21,10 @@ inline constexpr int MaxCodingFields = 18; // coding rows of a form type
 inline constexpr int DefaultFontSize = 10; // a font size of 0 or none means 10 points
 inline constexpr int FieldTableRows = 41;  // rows 0..40, row 0 unused
 inline constexpr int FieldTableColumns = 5;
+// Where the answer sheet's details section begins on the paper, in twips from its top-left
+// corner: the text positions in FieldTable are measured from it and the report places the
+// section there, so a text field typed at x cm, y cm prints x cm, y cm from the paper's edges.
+inline constexpr QPoint SheetDetailsOrigin{567, 710};
 
 // The program-wide run state: the only data the windows hand to each other besides the database.
 // Items carry the names the windows know them by. Everything starts empty and lives for the
