@@ -86,6 +86,7 @@ void TestWorkbook::producersAgree_data() {
     QTest::newRow("SheetJS BIFF5, code page 1254") << fixture("students_biff5.xls") << 5;
     QTest::newRow("SheetJS BIFF5, no code page") << fixture("students_biff5_nocodepage.xls") << 5;
     QTest::newRow("SheetJS BIFF8 in the mini stream") << fixture("students_ministream.xls") << 8;
+    QTest::newRow("LibreOffice BIFF8") << fixture("students_libreoffice.xls") << 8;
 }
 
 void TestWorkbook::producersAgree() {
