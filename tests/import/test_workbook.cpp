@@ -65,6 +65,9 @@ private slots:
     void producersAgree();
     void cellTexts_data();
     void cellTexts();
+    void rkNumbers_data();
+    void rkNumbers();
+    void aLaterCellReplacesAnEarlierOne();
     void datesAndTimes_data();
     void datesAndTimes();
     void dateFormats_data();
@@ -164,6 +167,53 @@ void TestWorkbook::cellTexts() {
     b.number(1, 18, -5, 16);
     const auto book = Workbook::fromBytes(b.file());
     QCOMPARE(cellText(book->cell(0, column), book->isTextColumn(column)), expected);
+}
+
+void TestWorkbook::rkNumbers_data() {
+    QTest::addColumn<quint32>("rk");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole number") << quint32(42 << 2 | 2) << "42";
+    QTest::newRow("negative whole number") << quint32(-7 * 4 | 2) << "-7";
+    QTest::newRow("whole number / 100") << quint32(1234 << 2 | 3) << "12.34";
+    QTest::newRow("double's high half") << quint32(0x40040000) << "2.5";
+    QTest::newRow("double's high half / 100") << quint32(0x40590000 | 1) << "1";
+}
+
+// RK is the compact number form most writers use; MULRK holds several of them in one record.
+void TestWorkbook::rkNumbers() {
+    QFETCH(quint32, rk);
+    QFETCH(QString, expected);
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Tek"));
+    b.text(0, 2, QStringLiteral("Son"));
+    QByteArray single(10, '\0');
+    qToLittleEndian<quint16>(1, single.data());
+    qToLittleEndian<quint16>(15, single.data() + 4);
+    qToLittleEndian<quint32>(rk, single.data() + 6);
+    b.sheetRecord(0x027E, single);
+    QByteArray several(6 + 3 * 6, '\0');
+    qToLittleEndian<quint16>(2, several.data());
+    for (int k = 0; k < 3; ++k) {
+        qToLittleEndian<quint16>(15, several.data() + 4 + 6 * k);
+        qToLittleEndian<quint32>(k == 2 ? rk : quint32(k << 2 | 2), several.data() + 6 + 6 * k);
+    }
+    qToLittleEndian<quint16>(2, several.data() + several.size() - 2);
+    b.sheetRecord(0x00BD, several);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(cellText(book->cell(0, 0), false), expected);
+    QCOMPARE(cellText(book->cell(1, 1), false), QStringLiteral("1"));
+    QCOMPARE(cellText(book->cell(1, 2), false), expected);
+}
+
+void TestWorkbook::aLaterCellReplacesAnEarlierOne() {
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Ad"));
+    b.text(1, 0, QStringLiteral("eski"));
+    b.number(2, 0, 1);
+    b.number(1, 0, 5);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(recordTexts(*book, 0), QStringList{QStringLiteral("5")});
+    QCOMPARE(recordTexts(*book, 1), QStringList{QStringLiteral("1")});
 }
 
 void TestWorkbook::datesAndTimes_data() {
