@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <freexl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -37,7 +38,7 @@ namespace {
 
 constexpr int Rows = 10000;
 constexpr int Columns = 31;
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 
 // The generated class list; `dateColumn` >= 0 puts serial numbers of 2026-2028 into column 2,
 // shown as dates when `dateColumn` is a date format (16) or as plain numbers (15).
@@ -161,43 +162,44 @@ template <typename Work> Measure inChild(Work work) {
     return m;
 }
 
-// The fastest of `Rounds` imports of `workbook`, ours or the baseline's.
-double fastestImport(const QTemporaryDir& dir, const QString& workbook, bool ours) {
-    double best = 1e300;
+using Import = void (*)(const QString& workbook, const QString& database);
+
+// The fastest of `Rounds` runs of each of two imports, taking turns so that both meet the same
+// load on a shared machine.
+std::pair<double, double> fastestOfEach(const QTemporaryDir& dir, Import a, const QString& workbookA,
+                                        Import b, const QString& workbookB) {
+    double bestA = 1e300, bestB = 1e300;
+    const QString db = dir.filePath(QStringLiteral("round.mdb"));
     for (int round = 0; round < Rounds; ++round) {
-        const QString db = dir.filePath(QStringLiteral("r%1.mdb").arg(round));
         QFile::remove(db);
-        const Measure m = inChild([&] {
-            if (ours)
-                importWithBrelunda(workbook, db);
-            else
-                importWithRawLibraries(workbook, db);
-        });
-        best = std::min(best, m.ms);
+        bestA = std::min(bestA, inChild([&] { a(workbookA, db); }).ms);
+        QFile::remove(db);
+        bestB = std::min(bestB, inChild([&] { b(workbookB, db); }).ms);
     }
-    return best;
+    return {bestA, bestB};
 }
 
 void compareWithBaseline(const QTemporaryDir& dir, const char* label, const QString& workbook) {
-    const double ours = fastestImport(dir, workbook, true);
-    const double raw = fastestImport(dir, workbook, false);
+    const auto [ours, raw] =
+        fastestOfEach(dir, importWithBrelunda, workbook, importWithRawLibraries, workbook);
     std::printf("%-34s %7.1f ms   FreeXL + raw SQLite %7.1f ms   ratio %.2f (target 1.00)\n", label, ours,
                 raw, ours / raw);
 }
 
-// This process's peak resident memory (VmHWM, which a new program image starts afresh).
-long peakResidentKb() {
+// A figure of /proc/self/status in KiB: "VmRSS" (resident now) or "VmHWM" (the peak so far,
+// which a new program image starts afresh).
+long statusKb(const char* key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         std::abort();
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key)) + 1).trimmed().split(' ').value(0).toLong();
     std::abort();
 }
 
-// The peak memory of a fresh run of this program that only opens `path` (see main), so that
-// nothing of this process's own heap is counted.
+// How far opening `path` raises the peak memory of a fresh run of this program (see main) above
+// what it held just before, so that nothing of this process's own heap is counted.
 long openPeakKb(const QString& path) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
@@ -217,11 +219,12 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--open") {
+        const long before = statusKb("VmRSS:");
         try {
             Workbook::open(QFile::decodeName(argv[2]));
         } catch (const DbError&) {
         }
-        std::printf("%ld\n", peakResidentKb());
+        std::printf("%ld\n", statusKb("VmHWM:") - before);
         return 0;
     }
     QTemporaryDir dir;
@@ -239,8 +242,8 @@ int main(int argc, char** argv) {
     std::printf("Import of %d rows x %d columns into AnaKod\n", Rows, Columns);
     compareWithBaseline(dir, "generated list", generated);
     compareWithBaseline(dir, "short texts (python3-xlwt)", shortTexts);
-    const double withDates = fastestImport(dir, dated, true);
-    const double withoutDates = fastestImport(dir, undated, true);
+    const auto [withDates, withoutDates] =
+        fastestOfEach(dir, importWithBrelunda, dated, importWithBrelunda, undated);
     std::printf("%-34s %7.1f ms   without dates       %7.1f ms   ratio %.2f (target 1.10)\n",
                 "generated list with a date column", withDates, withoutDates, withDates / withoutDates);
 
@@ -270,11 +273,10 @@ int main(int argc, char** argv) {
         writeFile(inputs.back().second, compoundBomb(qint64(mib) << 20));
     }
 
-    std::printf("\nWorkbook layer: peak memory of opening a workbook, beyond a run that opens none\n");
-    const long idleKb = openPeakKb(dir.filePath(QStringLiteral("none.xls")));
+    std::printf("\nWorkbook layer: peak memory of opening a workbook, beyond what the process held before\n");
     for (const auto& [label, path] : inputs) {
         const double fileKb = QFileInfo(path).size() / 1024.0;
-        const double peakKb = double(openPeakKb(path) - idleKb);
+        const double peakKb = double(openPeakKb(path));
         std::printf("%-36s %9.0f KiB   peak +%9.0f KiB   %6.1f x the file\n", qPrintable(label), fileKb,
                     peakKb, peakKb / fileKb);
     }

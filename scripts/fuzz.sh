@@ -10,10 +10,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:?usage: fuzz.sh <build dir> <seconds>}"
 seconds="${2:?usage: fuzz.sh <build dir> <seconds>}"
-export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
-# FreeXL holds a whole sheet as a dense table of up to 256 MiB; AddressSanitizer's default
-# quarantine would keep a freed one for as much again and push a run past the limit.
-export ASAN_OPTIONS="quarantine_size_mb=16"
 
 status=0
 found=0

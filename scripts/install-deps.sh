@@ -7,13 +7,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev libfreexl-dev
+  libsqlite3-dev
   fonts-liberation2 fontconfig
 )
 # Machines that already carry their own Node.js keep it: Debian's npm would conflict with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(clang clang-format libclang-rt-14-dev python3 python3-xlwt poppler-utils zbar-tools
+  # FreeXL is the import benchmark's yardstick only.
+  packages+=(clang clang-format libclang-rt-14-dev libfreexl-dev python3 python3-xlwt poppler-utils zbar-tools
              cups cups-bsd printer-driver-cups-pdf apparmor-utils)
 fi
 

@@ -1,8 +1,8 @@
 #include "CompoundFile.h"
 
+#include "CompoundFormat.h"
 #include "DbError.h"
 
-#include <QBuffer>
 #include <QtEndian>
 #include <set>
 
@@ -10,14 +10,8 @@ namespace brelunda {
 
 namespace {
 
-constexpr quint32 FreeSector = 0xFFFFFFFF;
-constexpr quint32 EndOfChain = 0xFFFFFFFE;
-constexpr quint32 FatSector = 0xFFFFFFFD;
-constexpr quint32 NoStream = 0xFFFFFFFF;
-constexpr int HeaderFatSlots = 109;
-constexpr int DirEntrySize = 128;
-constexpr int MiniSectorSize = 64;
-const char Signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+using namespace compound;
+
 // Who holds a sector: the FAT itself, the directory, the mini FAT, the mini stream, or stream
 // entry n as FirstStreamOwner + n.
 constexpr quint32 FatOwner = 1;
@@ -36,13 +30,6 @@ qint64 sectorsFor(quint64 size, int sectorSize, qint64 available) {
     if (size > quint64(available) * quint64(sectorSize))
         damaged("stream larger than the file");
     return qint64((size + quint64(sectorSize) - 1) / quint64(sectorSize));
-}
-
-void put16(QByteArray& b, qint64 at, quint16 v) {
-    qToLittleEndian(v, b.data() + at);
-}
-void put32(QByteArray& b, qint64 at, quint32 v) {
-    qToLittleEndian(v, b.data() + at);
 }
 
 } // namespace
@@ -214,94 +201,22 @@ bool CompoundFile::hasStream(const QString& name) const {
     return find(name) != nullptr;
 }
 
-QByteArray CompoundFile::stream(const QString& name) const {
+QByteArrayView CompoundFile::stream(const QString& name, QByteArray& copy) const {
     const Entry* e = find(name);
     if (!e)
         damaged("stream missing");
-    if (e->size < m_miniCutoff)
-        return read(m_miniStream, 0, MiniSectorSize, e->sectors, e->size);
-    return read(m_bytes, m_sectorSize, m_sectorSize, e->sectors, e->size);
-}
-
-bool CompoundFile::writeSingleStream(QIODevice& device, const QString& name, const QByteArray& data) {
-    constexpr int ss = 4096;
-    constexpr int perFat = ss / 4;
-    const qint64 size = qMax<qint64>(data.size(), 4096);
-    const qint64 dataSectors = (size + ss - 1) / ss;
-    qint64 fatSectors = 1;
-    while (fatSectors * perFat < fatSectors + 1 + dataSectors)
-        ++fatSectors;
-    if (fatSectors > HeaderFatSlots)
-        throw DbError(DbErrorCode::EngineFailed, QStringLiteral("workbook too large"));
-
-    // Sectors: the FAT, then the directory, then the stream.
-    const qint64 dirSector = fatSectors;
-    const qint64 firstData = dirSector + 1;
-    QByteArray out(qsizetype((1 + firstData) * ss), '\0');
-    memcpy(out.data(), Signature, 8);
-    put16(out, 0x18, 0x3E);
-    put16(out, 0x1A, 4);
-    put16(out, 0x1C, 0xFFFE);
-    put16(out, 0x1E, 12);
-    put16(out, 0x20, 6);
-    put32(out, 0x28, 1);
-    put32(out, 0x2C, quint32(fatSectors));
-    put32(out, 0x30, quint32(dirSector));
-    put32(out, 0x38, 4096);
-    put32(out, 0x3C, EndOfChain);
-    put32(out, 0x44, EndOfChain);
-    for (int i = 0; i < HeaderFatSlots; ++i)
-        put32(out, 0x4C + 4 * i, i < fatSectors ? quint32(i) : FreeSector);
-
-    const qint64 fatAt = ss;
-    const qint64 entries = fatSectors * perFat;
-    for (qint64 i = 0; i < entries; ++i) {
-        quint32 v = FreeSector;
-        if (i < fatSectors)
-            v = FatSector;
-        else if (i == dirSector)
-            v = EndOfChain;
-        else if (i >= firstData && i < firstData + dataSectors)
-            v = i + 1 < firstData + dataSectors ? quint32(i + 1) : EndOfChain;
-        put32(out, fatAt + 4 * i, v);
+    if (e->size < m_miniCutoff) {
+        copy = read(m_miniStream, 0, MiniSectorSize, e->sectors, e->size);
+        return copy;
     }
-
-    const qint64 dirAt = (dirSector + 1) * ss;
-    auto writeEntry = [&](int index, const QString& entryName, quint8 type, quint32 child, quint32 start,
-                          quint64 entrySize) {
-        const qint64 at = dirAt + qint64(index) * DirEntrySize;
-        const QString n = entryName.left(31);
-        for (int k = 0; k < n.size(); ++k)
-            put16(out, at + 2 * k, n[k].unicode());
-        put16(out, at + 0x40, quint16((n.size() + 1) * 2));
-        out[at + 0x42] = char(type);
-        out[at + 0x43] = 1;
-        put32(out, at + 0x44, NoStream);
-        put32(out, at + 0x48, NoStream);
-        put32(out, at + 0x4C, child);
-        put32(out, at + 0x74, start);
-        put32(out, at + 0x78, quint32(entrySize));
-        put32(out, at + 0x7C, quint32(entrySize >> 32));
-    };
-    writeEntry(0, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
-    writeEntry(1, name, 2, NoStream, quint32(firstData), quint64(size));
-    for (int i = 2; i < ss / DirEntrySize; ++i) {
-        const qint64 at = dirAt + qint64(i) * DirEntrySize;
-        put32(out, at + 0x44, NoStream);
-        put32(out, at + 0x48, NoStream);
-        put32(out, at + 0x4C, NoStream);
-    }
-    const qint64 padding = dataSectors * ss - data.size();
-    return device.write(out) == out.size() && device.write(data) == data.size() &&
-           device.write(QByteArray(qsizetype(padding), '\0')) == padding;
-}
-
-QByteArray CompoundFile::withSingleStream(const QString& name, const QByteArray& data) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    writeSingleStream(buffer, name, data);
-    return out;
+    bool inOnePiece = true;
+    for (size_t i = 1; i < e->sectors.size() && inOnePiece; ++i)
+        inOnePiece = e->sectors[i] == e->sectors[i - 1] + 1;
+    const qint64 at = e->sectors.empty() ? 0 : qint64(e->sectors.front() + 1) * m_sectorSize;
+    if (inOnePiece && at + qint64(e->size) <= m_bytes.size())
+        return QByteArrayView(m_bytes.constData() + at, qsizetype(e->size));
+    copy = read(m_bytes, m_sectorSize, m_sectorSize, e->sectors, e->size);
+    return copy;
 }
 
 } // namespace brelunda

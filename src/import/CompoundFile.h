@@ -1,30 +1,27 @@
 #pragma once
 
 #include <QByteArray>
-#include <QIODevice>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
 namespace brelunda {
 
 // An OLE compound file held in memory: the container every .xls workbook lives in. Reads the
-// streams at the root storage, from the regular sectors or from the mini stream alike, and writes
-// a new compound file holding one stream. Every chain is followed once, when the file is opened:
-// it may hold each of the file's sectors at most once, and no sector may belong to two chains, so
-// nothing read is ever larger than the file. Throws DbError: NotAWorkbook when the bytes are no
-// compound file, Damaged when its sector chains or directory are broken, shared or cut short.
+// streams at the root storage, from the regular sectors or from the mini stream alike. Every chain is
+// followed once, when the file is opened: it may hold each of the file's sectors at most once, and no sector
+// may belong to two chains, so nothing read is ever larger than the file. Throws DbError: NotAWorkbook when
+// the bytes are no compound file, Damaged when its sector chains or directory are broken, shared or cut
+// short.
 class CompoundFile {
 public:
     explicit CompoundFile(QByteArray bytes);
 
-    bool hasStream(const QString& name) const;    // name compared without letter case
-    QByteArray stream(const QString& name) const; // Damaged when missing or unreadable
-
-    // A version-4 compound file (4096-byte sectors) holding `data` as the one stream `name`,
-    // padded to the mini-stream cut-off so that it is always a regular stream. Written straight
-    // to `out` (false when a write fails) or returned whole.
-    static bool writeSingleStream(QIODevice& out, const QString& name, const QByteArray& data);
-    static QByteArray withSingleStream(const QString& name, const QByteArray& data);
+    bool hasStream(const QString& name) const; // name compared without letter case
+    // The stream's bytes, Damaged when it is missing or unreadable: a view into the file when the
+    // stream lies in one piece of it (valid while this object lives), else a view of `copy`,
+    // where its pieces are put together.
+    QByteArrayView stream(const QString& name, QByteArray& copy) const;
 
 private:
     struct Entry {

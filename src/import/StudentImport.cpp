@@ -28,11 +28,29 @@ QString numberText(double v) {
     return out;
 }
 
-// "YYYY-MM-DD" -> "DD.MM.YYYY"
-QString turkishDate(QStringView iso) {
-    if (iso.size() < 10)
-        return iso.toString();
-    return QStringLiteral("%1.%2.%3").arg(iso.mid(8, 2), iso.mid(5, 2), iso.left(4));
+// Three numbers with `separator` between them, the first two in two digits and the last in
+// `lastDigits`, zeros in front: "27.12.2026", "10:30:00".
+QString threeParts(int first, int second, int last, char separator, int lastDigits) {
+    char text[10];
+    const int values[] = {first, second, last};
+    int at = 0;
+    for (int part = 0; part < 3; ++part) {
+        const int width = part == 2 ? lastDigits : 2;
+        for (int i = width - 1, v = values[part]; i >= 0; --i, v /= 10)
+            text[at + i] = char('0' + v % 10);
+        at += width;
+        if (part < 2)
+            text[at++] = separator;
+    }
+    return QString::fromLatin1(text, at);
+}
+
+QString dayText(const SerialDate& d) {
+    return threeParts(d.day, d.month, d.year, '.', 4);
+}
+
+QString timeText(const SerialDate& d) {
+    return threeParts(d.hour, d.minute, d.second, ':', 2);
 }
 
 QString trimBlanks(const QString& s) {
@@ -56,16 +74,15 @@ QString valueText(const WorkbookCell& cell) {
     case T::Double:
         return numberText(cell.number);
     case T::Text:
-    case T::Time:
         return cell.text;
+    case T::Time:
+        return timeText(cell.date);
     case T::Date:
-        return turkishDate(cell.text);
-    case T::DateTime: {
-        const QStringView time = QStringView(cell.text).mid(11);
-        if (time.isEmpty() || time == u"00:00:00")
-            return turkishDate(cell.text);
-        return turkishDate(cell.text) + u' ' + time.toString();
-    }
+        return dayText(cell.date);
+    case T::DateTime:
+        if (cell.date.hour == 0 && cell.date.minute == 0 && cell.date.second == 0)
+            return dayText(cell.date);
+        return dayText(cell.date) + u' ' + timeText(cell.date);
     }
     return QString();
 }

@@ -351,7 +351,7 @@ void TestStudentImport::barcode() {
 void TestStudentImport::producersGiveIdenticalRows() {
     std::vector<std::vector<StoredRow>> results;
     for (const char* file : {"students_biff8.xls", "students_biff5.xls", "students_biff5_nocodepage.xls",
-                             "students_ministream.xls"}) {
+                             "students_ministream.xls", "students_libreoffice.xls"}) {
         Fixture f;
         const char* targets[] = {"TC",       "Numara", "Ad",     "Soyad", "Ders1",
                                  "Kapama 1", "Ders2",  "Barkod", "Cins"};
@@ -452,9 +452,9 @@ void TestStudentImport::fixturesGiveTheirRecordedRows_data() {
     QTest::addColumn<QString>("workbook");
     QTest::addColumn<QString>("recorded");
     const QString rows = fixture("anakod");
-    for (const char* name :
-         {"students_biff8.xls", "students_biff5.xls", "students_biff5_nocodepage.xls",
-          "students_ministream.xls", "formulas_merged.xls", "long_text.xls", "header_only.xls"})
+    for (const char* name : {"students_biff8.xls", "students_biff5.xls", "students_biff5_nocodepage.xls",
+                             "students_ministream.xls", "students_libreoffice.xls", "formulas_merged.xls",
+                             "long_text.xls", "header_only.xls"})
         QTest::newRow(name) << fixture(name) << QStringLiteral("%1/%2.json").arg(rows, QLatin1String(name));
     QTest::newRow("ornek_sinif.xls") << QStringLiteral(RESOURCES_DIR "/ornek_sinif.xls")
                                      << rows + QStringLiteral("/ornek_sinif.xls.json");

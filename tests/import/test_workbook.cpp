@@ -1,7 +1,7 @@
 #include "BiffBuilder.h"
 #include "CompoundBomb.h"
-#include "CompoundFile.h"
 #include "DbError.h"
+#include "SingleStreamFile.h"
 #include "StudentImport.h"
 #include "Workbook.h"
 
@@ -65,6 +65,15 @@ private slots:
     void producersAgree();
     void cellTexts_data();
     void cellTexts();
+    void rkNumbers_data();
+    void rkNumbers();
+    void aLaterCellReplacesAnEarlierOne();
+    void datesAndTimes_data();
+    void datesAndTimes();
+    void dateFormats_data();
+    void dateFormats();
+    void biff5CodePages_data();
+    void biff5CodePages();
     void badInput_data();
     void badInput();
     void missingFile();
@@ -86,6 +95,7 @@ void TestWorkbook::producersAgree_data() {
     QTest::newRow("SheetJS BIFF5, code page 1254") << fixture("students_biff5.xls") << 5;
     QTest::newRow("SheetJS BIFF5, no code page") << fixture("students_biff5_nocodepage.xls") << 5;
     QTest::newRow("SheetJS BIFF8 in the mini stream") << fixture("students_ministream.xls") << 8;
+    QTest::newRow("LibreOffice BIFF8") << fixture("students_libreoffice.xls") << 8;
 }
 
 void TestWorkbook::producersAgree() {
@@ -159,6 +169,158 @@ void TestWorkbook::cellTexts() {
     QCOMPARE(cellText(book->cell(0, column), book->isTextColumn(column)), expected);
 }
 
+void TestWorkbook::rkNumbers_data() {
+    QTest::addColumn<quint32>("rk");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole number") << quint32(42 << 2 | 2) << "42";
+    QTest::newRow("negative whole number") << quint32(-7 * 4 | 2) << "-7";
+    QTest::newRow("whole number / 100") << quint32(1234 << 2 | 3) << "12.34";
+    QTest::newRow("double's high half") << quint32(0x40040000) << "2.5";
+    QTest::newRow("double's high half / 100") << quint32(0x40590000 | 1) << "1";
+}
+
+// RK is the compact number form most writers use; MULRK holds several of them in one record.
+void TestWorkbook::rkNumbers() {
+    QFETCH(quint32, rk);
+    QFETCH(QString, expected);
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Tek"));
+    b.text(0, 2, QStringLiteral("Son"));
+    QByteArray single(10, '\0');
+    qToLittleEndian<quint16>(1, single.data());
+    qToLittleEndian<quint16>(15, single.data() + 4);
+    qToLittleEndian<quint32>(rk, single.data() + 6);
+    b.sheetRecord(0x027E, single);
+    QByteArray several(6 + 3 * 6, '\0');
+    qToLittleEndian<quint16>(2, several.data());
+    for (int k = 0; k < 3; ++k) {
+        qToLittleEndian<quint16>(15, several.data() + 4 + 6 * k);
+        qToLittleEndian<quint32>(k == 2 ? rk : quint32(k << 2 | 2), several.data() + 6 + 6 * k);
+    }
+    qToLittleEndian<quint16>(2, several.data() + several.size() - 2);
+    b.sheetRecord(0x00BD, several);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(cellText(book->cell(0, 0), false), expected);
+    QCOMPARE(cellText(book->cell(1, 1), false), QStringLiteral("1"));
+    QCOMPARE(cellText(book->cell(1, 2), false), expected);
+}
+
+void TestWorkbook::aLaterCellReplacesAnEarlierOne() {
+    BiffBuilder b;
+    b.text(0, 0, QStringLiteral("Ad"));
+    b.text(1, 0, QStringLiteral("eski"));
+    b.number(2, 0, 1);
+    b.number(1, 0, 5);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(recordTexts(*book, 0), QStringList{QStringLiteral("5")});
+    QCOMPARE(recordTexts(*book, 1), QStringList{QStringLiteral("1")});
+}
+
+void TestWorkbook::datesAndTimes_data() {
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<int>("xf");
+    QTest::addColumn<bool>("dates1904");
+    QTest::addColumn<QString>("expected");
+    const int date = 16, dateTime = 17, time = 18;
+    QTest::newRow("1900-02-28") << 59.0 << date << false << "28.02.1900";
+    QTest::newRow("the 1900 leap day the sheet shows") << 60.0 << date << false << "29.02.1900";
+    QTest::newRow("1900-03-01") << 61.0 << date << false << "01.03.1900";
+    QTest::newRow("2024-02-29") << 45351.0 << date << false << "29.02.2024";
+    QTest::newRow("2100-02-28") << 73109.0 << date << false << "28.02.2100";
+    QTest::newRow("2100-03-01: 2100 is no leap year") << 73110.0 << date << false << "01.03.2100";
+    QTest::newRow("9999-12-31") << 2958465.0 << date << false << "31.12.9999";
+    QTest::newRow("after 9999-12-31: the number") << 2958466.0 << date << false << "2958466";
+    QTest::newRow("1904 system: its first day") << 0.0 << date << true << "01.01.1904";
+    QTest::newRow("1904 system: 2100-03-01") << 71648.0 << date << true << "01.03.2100";
+    QTest::newRow("1904 system: 9999-12-31") << 2957003.0 << date << true << "31.12.9999";
+    QTest::newRow("1904 system: after 9999-12-31") << 2957004.0 << date << true << "2957004";
+    QTest::newRow("date with a time") << 46383.75 << dateTime << false << "27.12.2026 18:00:00";
+    QTest::newRow("date with midnight") << 46383.0 << dateTime << false << "27.12.2026";
+    QTest::newRow("time of day") << 0.5 << time << false << "12:00:00";
+    QTest::newRow("time of a dated value") << 46383.25 << time << false << "06:00:00";
+    QTest::newRow("time rounded down") << 46383 + 86399.4 / 86400 << time << false << "23:59:59";
+    QTest::newRow("time rounded up") << 0.5 + 0.6 / 86400 << time << false << "12:00:01";
+    const double almostMidnight = 46383 + 86399.99999 / 86400;
+    QTest::newRow("time rounding to midnight") << almostMidnight << time << false << "00:00:00";
+    QTest::newRow("date and time rounding into the next day")
+        << almostMidnight << dateTime << false << "28.12.2026";
+    QTest::newRow("date rounding into the next day") << almostMidnight << date << false << "28.12.2026";
+}
+
+void TestWorkbook::datesAndTimes() {
+    QFETCH(double, serial);
+    QFETCH(int, xf);
+    QFETCH(bool, dates1904);
+    QFETCH(QString, expected);
+    BiffBuilder b;
+    if (dates1904)
+        b.use1904Dates();
+    b.text(0, 0, QStringLiteral("Tarih"));
+    b.number(1, 0, serial, xf);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(cellText(book->cell(0, 0), false), expected);
+    QCOMPARE(valueText(book->cell(0, 0)), expected);
+}
+
+void TestWorkbook::dateFormats_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("biff");
+    QTest::addColumn<QString>("expected");
+    const QString date = QStringLiteral("27.12.2026"), dateTime = QStringLiteral("27.12.2026 12:00:00"),
+                  time = QStringLiteral("12:00:00"), number = QStringLiteral("46383.5");
+    QTest::newRow("day, month, year") << "dd.mm.yyyy" << 8 << date;
+    QTest::newRow("BIFF5") << "dd.mm.yyyy" << 5 << date;
+    QTest::newRow("locale prefix") << "[$-41F]d mmmm yyyy" << 8 << date;
+    QTest::newRow("month name alone") << "mmmm" << 8 << date;
+    QTest::newRow("year alone") << "yyyy" << 8 << date;
+    QTest::newRow("date and time") << "d.m.yy h:mm" << 8 << dateTime;
+    QTest::newRow("day and time, no year") << "dd.mm hh:mm" << 8 << dateTime;
+    QTest::newRow("hours and minutes") << "hh:mm" << 8 << time;
+    QTest::newRow("minutes and seconds") << "mm:ss" << 8 << time;
+    QTest::newRow("elapsed hours") << "[h]:mm:ss" << 8 << time;
+    QTest::newRow("12-hour clock") << "h AM/PM" << 5 << time;
+    QTest::newRow("letters in quotes") << "0.00 \"days\"" << 8 << number;
+    QTest::newRow("escaped letters") << "0\\d\\h" << 8 << number;
+    QTest::newRow("padding and fill characters") << "0_d*s" << 8 << number;
+    QTest::newRow("currency in brackets") << "#,##0.00 [$TL-41F]" << 8 << number;
+    QTest::newRow("colour and condition") << "[Red][<0]0.00;0.00" << 8 << number;
+    QTest::newRow("General") << "General" << 8 << number;
+}
+
+void TestWorkbook::dateFormats() {
+    QFETCH(QString, code);
+    QFETCH(int, biff);
+    QFETCH(QString, expected);
+    BiffBuilder b(biff);
+    const int xf = b.numberFormat(code);
+    b.text(0, 0, QStringLiteral("Tarih"));
+    b.number(1, 0, 46383.5, xf);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(cellText(book->cell(0, 0), false), expected);
+}
+
+void TestWorkbook::biff5CodePages_data() {
+    QTest::addColumn<int>("codepage");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Windows-1254") << 1254 << "Şükrü İlker Işık Çağla";
+    QTest::newRow("no code page: Windows-1254") << 0 << "Şükrü İlker Işık Çağla";
+    QTest::newRow("Windows-1252") << 1252 << "Ýýþ Þ Ð";
+    QTest::newRow("Windows-1251") << 1251 << "Привет";
+    QTest::newRow("Windows-1250") << 1250 << "Łódź";
+}
+
+void TestWorkbook::biff5CodePages() {
+    QFETCH(int, codepage);
+    QFETCH(QString, text);
+    BiffBuilder b(5);
+    b.setCodepage(codepage);
+    b.text(0, 0, QStringLiteral("Ad"));
+    b.text(1, 0, text);
+    const auto book = Workbook::fromBytes(b.file());
+    QCOMPARE(book->biffVersion(), 5);
+    QCOMPARE(cellText(book->cell(0, 0), true), text);
+}
+
 void TestWorkbook::badInput_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<DbErrorCode>("code");
@@ -186,7 +348,7 @@ void TestWorkbook::badInput_data() {
     cut.number(1, 0, 1);
     const QByteArray stream = cut.stream();
     QTest::newRow("stream cut inside a record")
-        << CompoundFile::withSingleStream(QStringLiteral("Workbook"), stream.left(stream.size() - 9))
+        << singleStreamFile(QStringLiteral("Workbook"), stream.left(stream.size() - 9))
         << DbErrorCode::Damaged;
 
     BiffBuilder badString;
@@ -200,8 +362,7 @@ void TestWorkbook::badInput_data() {
     QTest::newRow("shared string that is not there") << badIndex.file() << DbErrorCode::Damaged;
 
     QByteArray biff4 = QByteArray("\x09\x04\x06\0\0\0\x10\0\0\0\x0A\0\0\0", 14);
-    QTest::newRow("BIFF4") << CompoundFile::withSingleStream(QStringLiteral("Book"), biff4)
-                           << DbErrorCode::NotAWorkbook;
+    QTest::newRow("BIFF4") << singleStreamFile(QStringLiteral("Book"), biff4) << DbErrorCode::NotAWorkbook;
 
     BiffBuilder small;
     small.text(0, 0, QStringLiteral("TC"));
@@ -228,7 +389,7 @@ void TestWorkbook::badInput_data() {
 
     QByteArray globalsOnly =
         QByteArray("\x09\x08\x10\0\0\x06\x05\0", 8) + QByteArray(12, '\0') + QByteArray("\x0A\0\0\0", 4);
-    QTest::newRow("no worksheet") << CompoundFile::withSingleStream(QStringLiteral("Workbook"), globalsOnly)
+    QTest::newRow("no worksheet") << singleStreamFile(QStringLiteral("Workbook"), globalsOnly)
                                   << DbErrorCode::TableMissing;
 }
 

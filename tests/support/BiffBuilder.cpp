@@ -1,8 +1,9 @@
 #include "BiffBuilder.h"
 
-#include "CompoundFile.h"
+#include "SingleStreamFile.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QtEndian>
 
 namespace brelunda {
@@ -18,6 +19,13 @@ QByteArray le32(quint32 v) {
     QByteArray b(4, '\0');
     qToLittleEndian(v, b.data());
     return b;
+}
+// A BIFF8 unicode string with a 16-bit count, always in its two-byte form.
+QByteArray wideString(const QString& s) {
+    QByteArray out = le16(quint16(s.size())) + char(1);
+    for (QChar c : s)
+        out.append(le16(c.unicode()));
+    return out;
 }
 QByteArray le64(double v) {
     QByteArray b(8, '\0');
@@ -43,7 +51,9 @@ void BiffBuilder::number(int row, int col, double value, int xf) {
 
 void BiffBuilder::text(int row, int col, const QString& value) {
     if (m_biff == 5) {
-        record(m_cells, 0x0204, cellHead(row, col, 15) + le16(quint16(value.size())) + value.toLatin1());
+        QStringEncoder encode(qPrintable(QStringLiteral("windows-%1").arg(m_codepage ? m_codepage : 1254)));
+        const QByteArray bytes = encode(value);
+        record(m_cells, 0x0204, cellHead(row, col, 15) + le16(quint16(bytes.size())) + bytes);
         return;
     }
     record(m_cells, 0x00FD, cellHead(row, col, 15) + le32(quint32(m_strings.size())));
@@ -65,19 +75,16 @@ void BiffBuilder::formulaNumber(int row, int col, double value) {
 void BiffBuilder::formulaText(int row, int col, const QString& value) {
     const QByteArray result = QByteArray(1, '\0') + QByteArray(5, '\0') + le16(0xFFFF);
     record(m_cells, 0x0006, cellHead(row, col, 15) + result + le16(0) + le32(0) + le16(0));
-    QByteArray s = le16(quint16(value.size()));
-    if (m_biff == 8) {
-        s.append(char(1));
-        for (QChar c : value)
-            s.append(le16(c.unicode()));
-    } else {
-        s.append(value.toLatin1());
-    }
-    record(m_cells, 0x0207, s);
+    record(m_cells, 0x0207, m_biff == 8 ? wideString(value) : le16(quint16(value.size())) + value.toLatin1());
 }
 
 void BiffBuilder::formulaNoResult(int row, int col) {
     record(m_cells, 0x0006, cellHead(row, col, 15) + QByteArray(8, '\xFF') + le16(0) + le32(0) + le16(0));
+}
+
+int BiffBuilder::numberFormat(const QString& code) {
+    m_formats.append(code);
+    return 18 + int(m_formats.size());
 }
 
 void BiffBuilder::globalsRecord(quint16 type, const QByteArray& payload) {
@@ -137,10 +144,21 @@ QByteArray BiffBuilder::stream() const {
            b8 ? le16(0x0600) + le16(0x0005) + QByteArray(12, '\0')
               : le16(0x0500) + le16(0x0005) + QByteArray(4, '\0'));
     if (m_codepage)
-        record(globals, 0x0042, le16(b8 ? 1200 : 1254));
+        record(globals, 0x0042, le16(quint16(b8 ? 1200 : m_codepage)));
+    if (m_dates1904)
+        record(globals, 0x0022, le16(1));
     globals.append(m_globalsExtra);
-    for (int i = 0; i < 18; ++i) {
-        const quint16 format = i == 16 ? 14 : i == 17 ? 22 : 0;
+    for (int i = 0; i < m_formats.size(); ++i) {
+        const QByteArray code = m_formats[i].toLatin1();
+        record(globals, 0x041E,
+               le16(quint16(164 + i)) + (b8 ? wideString(m_formats[i]) : char(code.size()) + code));
+    }
+    for (int i = 0; i < 19 + m_formats.size(); ++i) {
+        const quint16 format = i == 16   ? 14
+                               : i == 17 ? 22
+                               : i == 18 ? 21
+                               : i > 18  ? quint16(164 + i - 19)
+                                         : 0;
         record(globals, 0x00E0, le16(0) + le16(format) + QByteArray(b8 ? 16 : 12, '\0'));
     }
     const QByteArray name = "Sayfa1";
@@ -165,8 +183,7 @@ QByteArray BiffBuilder::stream() const {
 }
 
 QByteArray BiffBuilder::file() const {
-    return CompoundFile::withSingleStream(m_biff == 8 ? QStringLiteral("Workbook") : QStringLiteral("Book"),
-                                          stream());
+    return singleStreamFile(m_biff == 8 ? QStringLiteral("Workbook") : QStringLiteral("Book"), stream());
 }
 
 bool BiffBuilder::save(const QString& path) const {

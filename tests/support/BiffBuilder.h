@@ -8,7 +8,9 @@ namespace brelunda {
 
 // Writes small BIFF8 (or BIFF5) workbooks with one worksheet for tests and benchmarks: cells of
 // every kind, shared strings split over CONTINUE records as Excel splits them, and any extra
-// record a test needs. XF 15 is the plain cell format; XF 16 is a date, 17 a date with time.
+// record a test needs. XF 15 is the plain cell format; XF 16 is a date, 17 a date with time, 18 a
+// time of day (built-in formats 14, 22, 21); numberFormat() adds a custom one. BIFF5 text is
+// written in the Windows code page named by setCodepage() (1254 unless told).
 class BiffBuilder {
 public:
     explicit BiffBuilder(int biff = 8);
@@ -22,7 +24,11 @@ public:
     void formulaNoResult(int row, int col);
     void globalsRecord(quint16 type, const QByteArray& payload);
     void sheetRecord(quint16 type, const QByteArray& payload);
-    void omitCodepage() { m_codepage = false; }
+    // The CODEPAGE record's value (BIFF8 always says 1200); 0 writes no CODEPAGE record.
+    void setCodepage(int codepage) { m_codepage = codepage; }
+    void use1904Dates() { m_dates1904 = true; }
+    // A cell format showing numbers by the custom number format `code`; returns its XF index.
+    int numberFormat(const QString& code);
 
     QByteArray stream() const;
     QByteArray file() const; // the stream as "Workbook" (BIFF8) or "Book" (BIFF5) in a compound file
@@ -34,7 +40,9 @@ private:
     QByteArray sst() const;
 
     int m_biff;
-    bool m_codepage = true;
+    int m_codepage = 1254;
+    bool m_dates1904 = false;
+    QStringList m_formats;
     QStringList m_strings;
     QByteArray m_globalsExtra;
     QByteArray m_cells;

@@ -1,5 +1,7 @@
 #include "CompoundBomb.h"
 
+#include "CompoundFormat.h"
+
 #include <QtEndian>
 #include <cstring>
 
@@ -9,11 +11,7 @@ namespace {
 
 constexpr int SectorSize = 4096;
 constexpr int SlotsPerSector = SectorSize / 4;
-constexpr int HeaderFatSlots = 109;
-constexpr quint32 FreeSector = 0xFFFFFFFF;
-constexpr quint32 EndOfChain = 0xFFFFFFFE;
-constexpr quint32 FatSector = 0xFFFFFFFD;
-constexpr quint32 DifatSector = 0xFFFFFFFC;
+using namespace compound;
 
 void put32(QByteArray& b, qint64 at, quint32 v) {
     qToLittleEndian(v, b.data() + at);
@@ -35,7 +33,7 @@ QByteArray compoundBomb(qint64 bytes) {
     const qint64 firstDifat = 1 + fat;
 
     QByteArray out(qsizetype(sectorAt(sectors)), '\0');
-    memcpy(out.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    memcpy(out.data(), Signature, 8);
     qToLittleEndian<quint16>(0x3E, out.data() + 0x18);
     qToLittleEndian<quint16>(4, out.data() + 0x1A);
     qToLittleEndian<quint16>(0xFFFE, out.data() + 0x1C);
