@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "GridPreviewWidget.h"
+#include "PlainUser.h"
 #include "RunState.h"
 #include "TableLayouts.h"
 #include "TurkishText.h"
@@ -33,13 +34,14 @@ std::shared_ptr<Database> db() {
     return Database::open(databasePath());
 }
 
-// Read-only even for root: permissions first, the immutable attribute where they do not hold.
-// Returns whether the file has the state asked for.
+// Read-only for whoever runs: permissions first, then for the super-user the immutable
+// attribute, which also binds a descriptor opened before. Returns whether the file has the state
+// asked for.
 bool setWritable(bool writable) {
     const QString path = databasePath();
     if (!QFile::exists(path))
         return true;
-    if (writable)
+    if (writable && !plainuser::boundByFileModes())
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     QFile::setPermissions(path, writable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
     if (!writable && QFile(path).open(QIODevice::ReadWrite))
@@ -727,12 +729,12 @@ void TestFormTypeStore::emptyCodeStoresNothing() {
 }
 
 void TestFormTypeStore::readOnlyDatabase() {
+    BRELUNDA_RUN_AS_PLAIN_USER();
     registerAll({QStringLiteral("001=A")});
     frmPencere* w = open();
     saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
 
-    if (!setWritable(false))
-        QSKIP("The database file cannot be made read-only here");
+    QVERIFY(setWritable(false));
     type(w, QStringLiteral("b"));
     QCOMPARE(w->Text2()->text(), QStringLiteral("002"));
     w->button(QStringLiteral("Command3"))->click();
@@ -754,6 +756,7 @@ void TestFormTypeStore::madeReadOnlyWhileConnected() {
     frmPencere* w = open();
     saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
 
+    // Only the immutable attribute stops writes through the connection already open.
     if (!setWritable(false))
         QSKIP("The database file cannot be made read-only here");
     w->Text1(0)->setText(QStringLiteral("2"));

@@ -1,12 +1,12 @@
 #include "Database.h"
 #include "FailureOf.h"
+#include "PlainUser.h"
 #include "TableLayouts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
-#include <unistd.h>
 
 using namespace brelunda;
 
@@ -311,6 +311,8 @@ void TestDatabase::refusedWrites_data() {
 
 void TestDatabase::refusedWrites() {
     QFETCH(bool, byFileMode);
+    if (byFileMode)
+        BRELUNDA_RUN_AS_PLAIN_USER();
     {
         auto db = Database::create(path());
         db->createTable(KodTable, kodLayout());
@@ -320,11 +322,8 @@ void TestDatabase::refusedWrites() {
         recordset->setValue(1, QStringLiteral("DENEME"));
         recordset->update();
     }
-    if (byFileMode) {
-        if (geteuid() == 0)
-            QSKIP("file modes do not bind the super-user");
+    if (byFileMode)
         QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    }
     auto db = Database::open(path());
     if (!byFileMode)
         QCOMPARE(sqlite3_exec(db->handle(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr), SQLITE_OK);
