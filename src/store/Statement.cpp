@@ -1,5 +1,6 @@
 #include "Statement.h"
 
+#include <cerrno>
 #include <mutex>
 #include <sqlite3.h>
 #include <unordered_set>
@@ -8,7 +9,7 @@
 namespace brelunda {
 namespace {
 
-DbErrorCode codeFor(int resultCode, DbErrorCode fallback) {
+DbErrorCode codeFor(sqlite3* db, int resultCode, DbErrorCode fallback) {
     switch (resultCode & 0xff) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -23,6 +24,12 @@ DbErrorCode codeFor(int resultCode, DbErrorCode fallback) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DbErrorCode::Damaged;
+    case SQLITE_IOERR: {
+        // A file that may not grow (no room left, or a size limit) fails some writes as an I/O
+        // error rather than as full.
+        const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+        return error == ENOSPC || error == EFBIG ? DbErrorCode::DiskFull : fallback;
+    }
     default:
         return fallback;
     }
@@ -60,7 +67,7 @@ DamagedConnections& damaged() {
 DbError sqliteError(sqlite3* db, int resultCode, DbErrorCode fallback, const QString& context) {
     const QString detail =
         db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
-    const DbErrorCode code = codeFor(resultCode, fallback);
+    const DbErrorCode code = codeFor(db, resultCode, fallback);
     if (code == DbErrorCode::Damaged && db != nullptr)
         damaged().add(db);
     return DbError(code, context + QStringLiteral(": ") + detail);
