@@ -5,6 +5,7 @@
 // keystroke's time beside the same keystroke on the free file.
 
 #include "LockHolder.h"
+#include "LockWait.h"
 #include "ScriptedDialogs.h"
 #include "Step2Fixture.h"
 #include "TableLayouts.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace brelunda;
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
                           {"exclusive lock held (BEGIN EXCLUSIVE)", LockHolder::Kind::Exclusive}};
     std::vector<Timings> results;
     for (const Case& c : cases) {
+        // No case may find the file still refused from the one before.
+        std::this_thread::sleep_for(LockWait::HoldOff * 2);
         makeDatabase();
         results.push_back(typeAndSave(dialogs, c.lock, keys));
     }
