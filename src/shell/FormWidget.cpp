@@ -3,6 +3,7 @@
 #include "Twips.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -59,6 +60,8 @@ namespace brelunda {
 
 void FormWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (!event->spontaneous() && onHide)
+        onHide();
     emit hidden();
 }
 
