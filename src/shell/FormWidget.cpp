@@ -1,5 +1,6 @@
 #include "FormWidget.h"
 
+#include "Handler.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -42,12 +43,15 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
 
 bool FormWidget::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && onActivate)
-        onActivate();
+        runHandler(onActivate);
     return QWidget::event(event);
 }
 
 void FormWidget::closeEvent(QCloseEvent* event) {
-    if (onClose && !onClose()) {
+    bool close = true;
+    if (onClose)
+        runHandler([&] { close = onClose(); });
+    if (!close) {
         event->ignore();
         return;
     }
@@ -61,7 +65,7 @@ namespace brelunda {
 void FormWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous() && onHide)
-        onHide();
+        runHandler(onHide);
     emit hidden();
 }
 
