@@ -238,6 +238,7 @@ private slots:
     void failedSaveTellsTheOperator();
     void madeReadOnlyWhileConnected();
     void databaseDeletedWhileOpen();
+    void emptyFileIsLeftEmpty();
 
 private:
     frmPencere* open();
@@ -943,6 +944,21 @@ void TestFormTypeStore::databaseDeletedWhileOpen() {
     type(w, QStringLiteral("c"));
     QCOMPARE(w->Text2()->text(), QStringLiteral("003"));
     QVERIFY(!QFile::exists(databasePath()));
+}
+
+// A "brelunda.mdb" of no bytes is no database: Step 1 neither upgrades it nor saves into it.
+void TestFormTypeStore::emptyFileIsLeftEmpty() {
+    QFile::remove(databasePath());
+    QFile empty(databasePath());
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    frmPencere* w = open();
+    QCOMPARE(w->Combo2()->count(), 0);
+    saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
+    w->button(QStringLiteral("Command1"))->click();
+    close(w);
+    QCOMPARE(QFileInfo(databasePath()).size(), 0);
+    QVERIFY(!QFile::exists(databasePath() + QStringLiteral("-journal")));
 }
 
 QTEST_MAIN(TestFormTypeStore)
