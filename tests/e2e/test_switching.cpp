@@ -85,15 +85,8 @@ void saveFormType(Database& db, const SavedChoices& saved) {
                    QStringLiteral("Barkod"));
 }
 
-QString storedValue(const QString& table, const QString& code, const QVariant& column) {
-    auto rs = Database::open(programFile(DatabaseFileName))->openTable(table);
-    rs->setIndex(SecKodIndex);
-    rs->seek(code);
-    if (rs->noMatch())
-        return QStringLiteral("<no row>");
-    const DbValue v =
-        column.typeId() == QMetaType::Int ? rs->value(column.toInt()) : rs->value(column.toString());
-    return v.value_or(QStringLiteral("<null>"));
+QString stored(const QString& table, const QString& code, const QVariant& column) {
+    return storedValue(*Database::open(programFile(DatabaseFileName)), table, code, column);
 }
 
 template <typename T> T* child(WindowObject* window, const QString& name) {
@@ -239,12 +232,12 @@ private slots:
         QVERIFY(preview && preview->isLoaded());
         QCOMPARE(preview->CRViewer1()->pageCount(), m_students);
         for (int k = 0; k < B.targets.size(); ++k) {
-            QCOMPARE(storedValue(SabitTable, B.code, SabitPos::ColumnTarget1 + k), B.targets[k]);
-            QCOMPARE(storedValue(SabitTable, A.code, SabitPos::ColumnTarget1 + k), A.targets[k]);
+            QCOMPARE(stored(SabitTable, B.code, SabitPos::ColumnTarget1 + k), B.targets[k]);
+            QCOMPARE(stored(SabitTable, A.code, SabitPos::ColumnTarget1 + k), A.targets[k]);
         }
-        QCOMPARE(storedValue(Sabit3Table, B.code, QStringLiteral("BarkodExc")), B.barcodeColumn);
-        QCOMPARE(storedValue(Sabit3Table, B.code, QStringLiteral("ResimAln")), B.photoTarget);
-        QCOMPARE(storedValue(Sabit3Table, A.code, QStringLiteral("BarkodExc")), A.barcodeColumn);
+        QCOMPARE(stored(Sabit3Table, B.code, QStringLiteral("BarkodExc")), B.barcodeColumn);
+        QCOMPARE(stored(Sabit3Table, B.code, QStringLiteral("ResimAln")), B.photoTarget);
+        QCOMPARE(stored(Sabit3Table, A.code, QStringLiteral("BarkodExc")), A.barcodeColumn);
         QCOMPARE(m_dialogs->questions.size(), 1);
         QVERIFY(m_dialogs->messages.isEmpty());
     }

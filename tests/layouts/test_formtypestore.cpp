@@ -5,6 +5,7 @@
 #include "PlainUser.h"
 #include "RunState.h"
 #include "ScriptedDialogs.h"
+#include "Step2Fixture.h"
 #include "TableLayouts.h"
 #include "TurkishText.h"
 #include "WindowHost.h"
@@ -96,16 +97,8 @@ void registerAll(const Registered& registered) {
     database->commit();
 }
 
-// The value stored at `position` (or by name) of the row of `code`.
 QString stored(const QString& table, const QString& code, const QVariant& column) {
-    std::unique_ptr<Recordset> rs = db()->openTable(table);
-    rs->setIndex(SecKodIndex);
-    rs->seek(code);
-    if (rs->noMatch())
-        return QStringLiteral("<no row>");
-    const DbValue v =
-        column.typeId() == QMetaType::Int ? rs->value(column.toInt()) : rs->value(column.toString());
-    return v.value_or(QStringLiteral("<null>"));
+    return storedValue(*db(), table, code, column);
 }
 
 QByteArray fileBytes() {
