@@ -185,9 +185,8 @@ private:
         try {
             return step();
         } catch (const DbError& error) {
-            const DbErrorCode code = error.code();
-            if (code != DbErrorCode::NoCurrentRow && code != DbErrorCode::Busy &&
-                code != DbErrorCode::Damaged && code != DbErrorCode::DiskFull && !m_db->hasTable(m_table))
+            if (error.code() != DbErrorCode::NoCurrentRow && !isFileFault(error.code()) &&
+                !m_db->hasTable(m_table))
                 throw DbError(DbErrorCode::TableMissing,
                               QStringLiteral("Table \"%1\" was deleted").arg(m_table));
             throw;
