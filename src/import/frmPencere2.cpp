@@ -5,6 +5,7 @@
 #include "ControlBuilder.h"
 #include "Dialogs.h"
 #include "FormTypeRow.h"
+#include "Handler.h"
 #include "ProgramFolder.h"
 #include "RunState.h"
 #include "Step2Messages.h"
@@ -120,8 +121,10 @@ protected:
             return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
             const Qt::KeyboardModifiers m = key->modifiers();
-            m_keyUp(KeySpace, (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                                  (m & Qt::AltModifier ? 4 : 0));
+            runHandler([&] {
+                m_keyUp(KeySpace, (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                                      (m & Qt::AltModifier ? 4 : 0));
+            });
         }
         return true;
     }
@@ -156,15 +159,15 @@ FormWidget* frmPencere2::createForm(QWidget* owner) {
         m_Combo1[i]->installEventFilter(new KeyUpFilter(
             m_Combo1[i], [this, i](int keyCode, int shift) { Combo1_KeyUp(i, keyCode, shift); }));
     for (int i = 0; i < GroupingRows; ++i)
-        QObject::connect(m_Option1[i], &QRadioButton::clicked, [this, i] { Option1_Click(i); });
+        QObject::connect(m_Option1[i], &QRadioButton::clicked, handler([this, i] { Option1_Click(i); }));
 
     auto button = [&](const char* n) {
         return qobject_cast<QPushButton*>(controls.value(QString::fromLatin1(n)));
     };
-    QObject::connect(button("Command1"), &QPushButton::clicked, [this] { Command1_Click(); });
-    QObject::connect(button("Command2"), &QPushButton::clicked, [this] { Command2_Click(); });
-    QObject::connect(button("Command3"), &QPushButton::clicked, [this] { Command3_Click(); });
-    QObject::connect(button("Command4"), &QPushButton::clicked, [this] { Command4_Click(); });
+    QObject::connect(button("Command1"), &QPushButton::clicked, handler([this] { Command1_Click(); }));
+    QObject::connect(button("Command2"), &QPushButton::clicked, handler([this] { Command2_Click(); }));
+    QObject::connect(button("Command3"), &QPushButton::clicked, handler([this] { Command3_Click(); }));
+    QObject::connect(button("Command4"), &QPushButton::clicked, handler([this] { Command4_Click(); }));
     form->setDefaultButton(button("Command3"));
     form->setCancelButton(button("Command1"));
     return form;

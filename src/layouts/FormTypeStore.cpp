@@ -1,6 +1,6 @@
 // The Step 1 window's form-type store: listing, loading, saving and registering form types, and
 // the hand-over of the editor's field names to Step 2. Every database step is skipped when it
-// fails; none of them shows a message.
+// fails; only a save that the database refused is told to the operator (SaveOutcome).
 
 #include "frmPencere.h"
 
@@ -13,6 +13,7 @@
 #include "Numbers.h"
 #include "ProgramFolder.h"
 #include "RunState.h"
+#include "SaveOutcome.h"
 #include "TableLayouts.h"
 #include "TurkishText.h"
 #include "Twips.h"
@@ -250,28 +251,41 @@ void frmPencere::Combo2_Click() {
 
 void frmPencere::LoadFormType() {
     attempt([&] { m_database = Database::open(DatabaseFileName); });
-    attempt([&] { m_formTypeRecordset = connected(m_database).openTable(KodTable); });
-    Text2()->clear();
-
-    const QString wanted = turkishUpper(Combo2()->currentText());
-    double greatest = 0;
+    m_registryFault.reset();
     attempt([&] {
-        Recordset& rs = opened(m_formTypeRecordset);
-        if (rs.recordCount() <= 0)
-            return;
-        attempt([&] { rs.setIndex(SecKodIndex); });
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            const DbValue name = read(rs, SecAd);
-            const QString code = textOf(read(rs, SecKod));
-            if (name && turkishUpper(*name) == wanted) {
-                Text2()->setText(code);
-                return;
-            }
-            greatest = std::max(greatest, leadingNumber(code));
+        try {
+            m_formTypeRecordset = connected(m_database).openTable(KodTable);
+        } catch (const DbError& error) {
+            if (isFileFault(error.code()))
+                m_registryFault = error.code();
+            throw;
         }
     });
-    if (Text2()->text().isEmpty())
-        Text2()->setText(nextCode(greatest));
+    Text2()->clear();
+
+    // A code made up while the registry cannot be read could be another form type's, whose
+    // layout a save would then overwrite: such a load leaves the code empty.
+    const QString wanted = turkishUpper(Combo2()->currentText());
+    double greatest = 0;
+    if (!m_registryFault) {
+        attempt([&] {
+            Recordset& rs = opened(m_formTypeRecordset);
+            if (rs.recordCount() <= 0)
+                return;
+            attempt([&] { rs.setIndex(SecKodIndex); });
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+                const DbValue name = read(rs, SecAd);
+                const QString code = textOf(read(rs, SecKod));
+                if (name && turkishUpper(*name) == wanted) {
+                    Text2()->setText(code);
+                    return;
+                }
+                greatest = std::max(greatest, leadingNumber(code));
+            }
+        });
+        if (Text2()->text().isEmpty())
+            Text2()->setText(nextCode(greatest));
+    }
     const QString code = Text2()->text();
 
     emptyEditor(*this);
@@ -305,11 +319,27 @@ void frmPencere::LoadFormType() {
 }
 
 void frmPencere::Command1_Click() {
+    SaveOutcome outcome;
+    registerName(outcome);
+    outcome.tell(form());
+}
+
+bool frmPencere::codeKnown(SaveOutcome& outcome) const {
+    if (m_registryFault && Text2()->text().isEmpty()) {
+        outcome.refuse(*m_registryFault);
+        return false;
+    }
+    return true;
+}
+
+void frmPencere::registerName(SaveOutcome& outcome) {
+    if (!codeKnown(outcome))
+        return;
     const QString name = Combo2()->currentText();
     QString registered;
-    if (!attempt([&] { registered = LookupFormTypeCode(KodTable, name); }) || !registered.isEmpty())
+    if (!outcome.step([&] { registered = LookupFormTypeCode(KodTable, name); }) || !registered.isEmpty())
         return;
-    attempt([&] {
+    outcome.step([&] {
         Recordset& rs = opened(m_formTypeRecordset);
         const QString code = Text2()->text();
         if (code.isEmpty())
@@ -319,7 +349,7 @@ void frmPencere::Command1_Click() {
         try {
             rs.setValue(SecKod, code);
             rs.setValue(SecAd, turkishUpper(name));
-            rs.update();
+            outcome.writeBack(rs);
         } catch (const DbError&) {
             rs.cancelUpdate();
             throw;
@@ -329,11 +359,16 @@ void frmPencere::Command1_Click() {
 }
 
 void frmPencere::Command3_Click() {
+    SaveOutcome outcome;
+    if (!codeKnown(outcome)) {
+        outcome.tell(form());
+        return;
+    }
     const QString code = Text2()->text();
     // A new name too long for the registry would leave its layout under a code that the next new
     // name is given again, which would then load a stranger's layout: such a layout is not saved.
     bool registrable = true;
-    attempt([&] {
+    outcome.step([&] {
         const QString name = Combo2()->currentText();
         Recordset& kod = opened(m_formTypeRecordset);
         registrable = turkishUpper(name).size() <= kod.fieldSize(kod.fieldPosition(SecAd)) ||
@@ -341,27 +376,28 @@ void frmPencere::Command3_Click() {
     });
     if (!registrable)
         return;
-    attempt([&] { m_layoutRecordset = connected(m_database).openTable(SabitTable); });
-    attempt([&] {
+    outcome.step([&] { m_layoutRecordset = connected(m_database).openTable(SabitTable); });
+    outcome.step([&] {
         Recordset& sabit = opened(m_layoutRecordset);
         beginRow(sabit, code);
         saveSabit(*this, sabit);
-        sabit.update();
+        outcome.writeBack(sabit);
     });
-    attempt([&] {
+    outcome.step([&] {
         std::unique_ptr<Recordset> sabit2 = connected(m_database).openTable(Sabit2Table);
         beginRow(*sabit2, code);
         saveSabit2(*this, *sabit2);
-        sabit2->update();
+        outcome.writeBack(*sabit2);
     });
-    attempt([&] {
+    outcome.step([&] {
         std::unique_ptr<Recordset> sabit3 = connected(m_database).openTable(Sabit3Table);
         beginRow(*sabit3, code);
         saveSabit3(*this, *sabit3);
-        sabit3->update();
+        outcome.writeBack(*sabit3);
     });
     computePhotoArea(*this);
-    Command1_Click();
+    registerName(outcome);
+    outcome.tell(form());
 }
 
 void frmPencere::Command5_Click() {

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "GridPreviewWidget.h"
+#include "Handler.h"
 #include "ProgramFolder.h"
 #include "RunState.h"
 #include "SchemaUpgrade.h"
@@ -46,7 +47,11 @@ public:
         : QObject(parent), m_handler(std::move(handler)) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override { return m_handler(event); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        bool consumed = false;
+        runHandler([&] { consumed = m_handler(event); });
+        return consumed;
+    }
 
 private:
     std::function<bool(QEvent*)> m_handler;
@@ -67,8 +72,8 @@ std::vector<QPointer<T>> collect(const QHash<QString, QWidget*>& built, const QS
     return {raw.begin(), raw.end()};
 }
 
-template <typename T> void connectClick(QPushButton* button, T* target, void (T::*handler)()) {
-    QObject::connect(button, &QPushButton::clicked, button, [target, handler] { (target->*handler)(); });
+template <typename T> void connectClick(QPushButton* button, T* target, void (T::*click)()) {
+    QObject::connect(button, &QPushButton::clicked, button, handler([target, click] { (target->*click)(); }));
 }
 
 } // namespace
@@ -193,15 +198,16 @@ void frmPencere::connectControls(FormWidget* form) {
     connectClick(button(QStringLiteral("Command10")), this, &frmPencere::Command10_Click);
     connectClick(button(QStringLiteral("Command11")), this, &frmPencere::Command11_Click);
     for (int r = 0; r < CodingRows; ++r)
-        QObject::connect(Command7(r), &QPushButton::clicked, form, [this, r] { Command7_Click(r); });
+        QObject::connect(Command7(r), &QPushButton::clicked, form, handler([this, r] { Command7_Click(r); }));
 
-    QObject::connect(Combo2(), &QComboBox::editTextChanged, form, [this] { Combo2_Change(); });
-    QObject::connect(Combo2(), &QComboBox::activated, form, [this] { Combo2_Click(); });
-    QObject::connect(Text3(), &QLineEdit::textChanged, form, [this] { Text3_Change(); });
+    QObject::connect(Combo2(), &QComboBox::editTextChanged, form, handler([this] { Combo2_Change(); }));
+    QObject::connect(Combo2(), &QComboBox::activated, form, handler([this] { Combo2_Click(); }));
+    QObject::connect(Text3(), &QLineEdit::textChanged, form, handler([this] { Text3_Change(); }));
 
     for (int i = 0; i < TextRows + CodingRows; ++i) {
         QComboBox* combo = Combo1(i);
-        QObject::connect(combo, &QComboBox::currentIndexChanged, form, [this, i] { Combo1_Click(i); });
+        QObject::connect(combo, &QComboBox::currentIndexChanged, form,
+                         handler([this, i] { Combo1_Click(i); }));
         relay(combo, [this, i](QEvent* event) {
             if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
                 return false;
@@ -223,8 +229,12 @@ void frmPencere::connectControls(FormWidget* form) {
         });
 
     GridPreviewWidget* picture = Picture1();
-    picture->onMouseMove = [this](int b, int s, int x, int y) { Picture1_MouseMove(b, s, x, y); };
-    picture->onMouseUp = [this](int b, int s, int x, int y) { Picture1_MouseUp(b, s, x, y); };
+    picture->onMouseMove = [this](int b, int s, int x, int y) {
+        runHandler([&] { Picture1_MouseMove(b, s, x, y); });
+    };
+    picture->onMouseUp = [this](int b, int s, int x, int y) {
+        runHandler([&] { Picture1_MouseUp(b, s, x, y); });
+    };
 }
 
 void frmPencere::Form_Load() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbError.h"
 #include "FileDialog.h"
 #include "FmtReader.h"
 #include "RunState.h"
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -23,6 +25,7 @@ namespace brelunda {
 class Database;
 class GridPreviewWidget;
 class Recordset;
+class SaveOutcome;
 
 // The Step 1 window: the form-type editor with its text rows, coding rows, photo area, layout
 // file path and window-grid preview. Its variables (connection, recordsets, flags, file dialog,
@@ -98,12 +101,16 @@ protected:
 private:
     void setCurrentCodingRow(int row);
     void connectControls(FormWidget* form);
+    void registerName(SaveOutcome& outcome);
+    bool codeKnown(SaveOutcome& outcome) const;
 
     // Window variables, kept while the window is closed.
     std::shared_ptr<Database> m_database;
     std::unique_ptr<Recordset> m_formTypeRecordset;
     std::unique_ptr<Recordset> m_layoutRecordset;
     bool m_firstActivation = false;
+    // Why the last load found no code: the registry's file was locked or damaged.
+    std::optional<DbErrorCode> m_registryFault;
     clsDialog m_dialog;
     FmtFileState m_fmtFile;
     WindowGrid m_grid;

@@ -1,5 +1,7 @@
 #include "EventHook.h"
 
+#include "Handler.h"
+
 #include <algorithm>
 
 namespace brelunda {
@@ -12,7 +14,7 @@ EventHook::EventHook(QObject* watched, std::initializer_list<QEvent::Type> types
 
 bool EventHook::eventFilter(QObject* watched, QEvent* event) {
     if (std::find(m_types.begin(), m_types.end(), event->type()) != m_types.end())
-        m_callback();
+        runHandler(m_callback);
     return QObject::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "EventHook.h"
+#include "Handler.h"
 #include "Numbers.h"
 #include "PrinterService.h"
 #include "ProgramFolder.h"
@@ -104,7 +105,8 @@ FormWidget* PreCevap::createForm(QWidget* owner) {
     for (int index : {4, 7}) {
         auto* button =
             qobject_cast<QToolButton*>(controls.value(arrayName(QStringLiteral("Picture2"), index)));
-        QObject::connect(button, &QToolButton::clicked, form, [this, index] { Picture2_Click(index); });
+        QObject::connect(button, &QToolButton::clicked, form,
+                         handler([this, index] { Picture2_Click(index); }));
     }
     m_viewer = new SheetViewer(form);
     m_viewer->setObjectName(QStringLiteral("CRViewer1"));
@@ -316,8 +318,7 @@ void PreCevap::sheetOverflowed(int sheetNumber) {
     m_overflowSheet = sheetNumber;
     // The engine is formatting a page now; the message waits until it is done.
     if (FormWidget* f = form())
-        QMetaObject::invokeMethod(
-            f, [this] { showCapacityWarning(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(f, handler([this] { showCapacityWarning(); }), Qt::QueuedConnection);
 }
 
 void PreCevap::showCapacityWarning() {

@@ -1,5 +1,6 @@
 #include "SheetViewer.h"
 
+#include "Handler.h"
 #include "PagePainter.h"
 #include "Report.h"
 #include "ReportError.h"
@@ -113,13 +114,14 @@ SheetViewer::SheetViewer(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_scroll, 1);
     m_scroll->viewport()->installEventFilter(this);
 
-    connect(m_first, &QToolButton::clicked, this, [this] { showFirstPage(); });
-    connect(m_previous, &QToolButton::clicked, this, [this] { showPreviousPage(); });
-    connect(m_next, &QToolButton::clicked, this, [this] { showNextPage(); });
-    connect(m_last, &QToolButton::clicked, this, [this] { showLastPage(); });
+    connect(m_first, &QToolButton::clicked, this, handler([this] { showFirstPage(); }));
+    connect(m_previous, &QToolButton::clicked, this, handler([this] { showPreviousPage(); }));
+    connect(m_next, &QToolButton::clicked, this, handler([this] { showNextPage(); }));
+    connect(m_last, &QToolButton::clicked, this, handler([this] { showLastPage(); }));
     // Enter in the page box is taken here: the box's own signal stays silent for text it refuses.
     m_pageBox->installEventFilter(this);
-    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { zoomChosen(index); });
+    connect(m_zoomBox, &QComboBox::activated, this,
+            [this](int index) { runHandler([&] { zoomChosen(index); }); });
     setFocusPolicy(Qt::StrongFocus);
     updateControls();
 }
@@ -251,20 +253,20 @@ void SheetViewer::zoomChosen(int index) {
 void SheetViewer::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_PageDown:
-        showNextPage();
+        runHandler([this] { showNextPage(); });
         return;
     case Qt::Key_PageUp:
-        showPreviousPage();
+        runHandler([this] { showPreviousPage(); });
         return;
     case Qt::Key_Home:
         if (event->modifiers() & Qt::ControlModifier) {
-            showFirstPage();
+            runHandler([this] { showFirstPage(); });
             return;
         }
         break;
     case Qt::Key_End:
         if (event->modifiers() & Qt::ControlModifier) {
-            showLastPage();
+            runHandler([this] { showLastPage(); });
             return;
         }
         break;
@@ -277,11 +279,11 @@ void SheetViewer::keyPressEvent(QKeyEvent* event) {
 bool SheetViewer::eventFilter(QObject* watched, QEvent* event) {
     // The fitted zooms follow the visible area, which the scroll area sizes after this widget.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        updateCanvasSize();
+        runHandler([this] { updateCanvasSize(); });
     if (watched == m_pageBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pageBoxEntered();
+            runHandler([this] { pageBoxEntered(); });
             return true;
         }
     }

@@ -4,6 +4,7 @@
 #include "ControlBuilder.h"
 #include "Dialogs.h"
 #include "EventHook.h"
+#include "Handler.h"
 #include "Numbers.h"
 #include "PrinterService.h"
 #include "ReportPictures.h"
@@ -142,7 +143,7 @@ protected:
                 continue;
             action->setObjectName(QStringLiteral("edit-paste"));
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            QObject::connect(action, &QAction::triggered, this, [this] { pasteDigits(); });
+            QObject::connect(action, &QAction::triggered, this, handler([this] { pasteDigits(); }));
         }
         menu->popup(event->globalPos());
     }
@@ -220,15 +221,16 @@ FormWidget* frmPrinterSetUp::createForm(QWidget* owner) {
     form->setCancelButton(cmdQuit);
     m_cmdPrint->setFocus();
 
-    QObject::connect(m_cboPrinter, &QComboBox::activated, form, [this] { cboPrinter_Click(); });
+    QObject::connect(m_cboPrinter, &QComboBox::activated, form, handler([this] { cboPrinter_Click(); }));
     for (int i = 0; i < 2; ++i) {
-        QObject::connect(m_optOrien[i], &QRadioButton::clicked, form, [this, i] { optOrien_Click(i); });
-        QObject::connect(m_text1[i], &QLineEdit::textChanged, form, [this] { Text1_Change(); });
+        QObject::connect(m_optOrien[i], &QRadioButton::clicked, form,
+                         handler([this, i] { optOrien_Click(i); }));
+        QObject::connect(m_text1[i], &QLineEdit::textChanged, form, handler([this] { Text1_Change(); }));
     }
-    QObject::connect(m_txtCopies, &QLineEdit::textChanged, form, [this] { txtCopies_Change(); });
-    QObject::connect(m_vScroll, &QScrollBar::valueChanged, form, [this] { VScroll_Change(); });
-    QObject::connect(m_cmdPrint, &QPushButton::clicked, form, [this] { cmdPrint_Click(); });
-    QObject::connect(cmdQuit, &QPushButton::clicked, form, [this] { cmdQuit_Click(); });
+    QObject::connect(m_txtCopies, &QLineEdit::textChanged, form, handler([this] { txtCopies_Change(); }));
+    QObject::connect(m_vScroll, &QScrollBar::valueChanged, form, handler([this] { VScroll_Change(); }));
+    QObject::connect(m_cmdPrint, &QPushButton::clicked, form, handler([this] { cmdPrint_Click(); }));
+    QObject::connect(cmdQuit, &QPushButton::clicked, form, handler([this] { cmdQuit_Click(); }));
     // Being shown means being painted: the rule holds even before the first paint arrives.
     new EventHook(form, {QEvent::Show, QEvent::Paint}, [this] { Form_Paint(); });
     return form;

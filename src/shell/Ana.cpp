@@ -1,6 +1,7 @@
 #include "Ana.h"
 
 #include "ControlBuilder.h"
+#include "Handler.h"
 #include "ProgramFolder.h"
 #include "WindowHost.h"
 #include "WindowNames.h"
@@ -29,9 +30,9 @@ FormWidget* Ana::createForm(QWidget* owner) {
     auto* form = new FormWidget(QStringLiteral("Brelunda 2.05"), 5685, 5280, QColor(0, 128, 128), owner);
     const auto controls = ControlBuilder::build(form, design());
     QObject::connect(qobject_cast<QPushButton*>(controls.value(QStringLiteral("Command1"))),
-                     &QPushButton::clicked, [this] { Command1_Click(); });
+                     &QPushButton::clicked, handler([this] { Command1_Click(); }));
     QObject::connect(qobject_cast<QPushButton*>(controls.value(QStringLiteral("Command3"))),
-                     &QPushButton::clicked, [this] { Command3_Click(); });
+                     &QPushButton::clicked, handler([this] { Command3_Click(); }));
     return form;
 }
 

@@ -8,6 +8,8 @@ namespace brelunda {
 namespace {
 
 constexpr quint32 PathMustExist = 2048;
+// The dialog's file-name buffer: a longer choice does not fit, and the dialog fails as on cancel.
+constexpr qsizetype FileNameCapacity = 254;
 
 // "desc\0pattern\0desc2\0pattern2\0" -> "desc (pattern);;desc2 (pattern2)" for Qt. A description
 // that already names its pattern in parentheses is kept as it is.
@@ -34,6 +36,8 @@ QString clsDialog::ShowOpen(QWidget* Form_hWnd, const QString& Title, const QStr
     const QString start = InitDir.isEmpty() ? RememberedFileName : InitDir;
     QString chosen =
         dialogs().openFile(Form_hWnd, Title, start, toQtFilter(Filter), (Flags & PathMustExist) != 0);
+    if (chosen.size() > FileNameCapacity)
+        chosen.clear();
     chosen = chosen.trimmed();
     if (!chosen.isEmpty())
         RememberedFileName = chosen;

@@ -1,8 +1,10 @@
 #include "FormWidget.h"
 
+#include "Handler.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -41,12 +43,15 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
 
 bool FormWidget::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && onActivate)
-        onActivate();
+        runHandler(onActivate);
     return QWidget::event(event);
 }
 
 void FormWidget::closeEvent(QCloseEvent* event) {
-    if (onClose && !onClose()) {
+    bool close = true;
+    if (onClose)
+        runHandler([&] { close = onClose(); });
+    if (!close) {
         event->ignore();
         return;
     }
@@ -59,6 +64,8 @@ namespace brelunda {
 
 void FormWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (!event->spontaneous() && onHide)
+        runHandler(onHide);
     emit hidden();
 }
 

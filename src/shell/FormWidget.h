@@ -9,7 +9,7 @@ namespace brelunda {
 
 // The top-level widget of every window: fixed client size in twips, back colour, a default
 // button pressed by Enter (a focused button is pressed instead) and a cancel button pressed by Esc.
-// Reports activation and closing to its window object through callbacks.
+// Reports activation, hiding by the program and closing to its window object through callbacks.
 class FormWidget : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +20,8 @@ public:
     void setCancelButton(QPushButton* button) { m_cancel = button; }
 
     std::function<void()> onActivate;
+    // The program hid the window (not the window system, as when it is minimised).
+    std::function<void()> onHide;
     // Returns false to refuse the close.
     std::function<bool()> onClose;
 

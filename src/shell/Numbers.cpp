@@ -11,7 +11,7 @@ namespace brelunda {
 namespace {
 
 bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c == u' ' || c == u'\t' || c == u'\n';
 }
 
 double radixInteger(const QString& digits, int radix) {

@@ -33,28 +33,50 @@ WindowObject* WindowHost::object(const QString& name) {
 void WindowHost::load(WindowObject* window, QWidget* owner) {
     FormWidget* form = window->createForm(owner);
     window->m_form = form;
-    window->m_active = false;
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->onClose = [this, window] {
         closing(window);
         return true;
     };
-    form->onActivate = [this, window] { activate(window); };
-    QObject::connect(form, &QWidget::destroyed, [window] { window->m_active = false; });
+    form->onActivate = [this, window] { platformActivated(window); };
+    form->onHide = [this, window] { leaving(window); };
     window->Form_Load();
 }
 
-void WindowHost::activate(WindowObject* window) {
-    // A window reports activation once per time it becomes active; the host's own call right after
-    // showing and the platform's activation event are the same activation.
-    if (window->m_active || !window->isLoaded() || m_ended)
+// Raises the window, asks the platform to make it active and runs its activation step now.
+void WindowHost::bringToFront(WindowObject* window) {
+    FormWidget* form = window->form();
+    form->raise();
+    form->activateWindow();
+    m_echoes.insert(window);
+    activate(window);
+}
+
+// An activation the host did not ask for is the operator's (or the platform's own): echoes of
+// earlier requests that have not come by then will not come.
+void WindowHost::platformActivated(WindowObject* window) {
+    // A closed or hidden window may still hear of an activation the platform queued before.
+    if (!window->isLoaded() || !window->form()->isVisible() || m_echoes.remove(window))
         return;
-    window->m_active = true;
+    m_echoes.clear();
+    activate(window);
+}
+
+void WindowHost::activate(WindowObject* window) {
+    if (window == m_activeWindow || !window->isLoaded() || m_ended)
+        return;
+    m_activeWindow = window;
     window->Form_Activate();
 }
 
+void WindowHost::leaving(WindowObject* window) {
+    if (window == m_activeWindow)
+        m_activeWindow = nullptr;
+}
+
 void WindowHost::closing(WindowObject* window) {
-    window->m_active = false;
+    leaving(window);
+    m_echoes.remove(window);
     if (!m_ended)
         window->Form_Unload();
     // The widget tree goes with the deferred delete; the window counts as closed from now on, so a
@@ -75,13 +97,7 @@ void WindowHost::show(const QString& name) {
         form->showMaximized();
     else
         form->show();
-    form->raise();
-    form->activateWindow();
-    // Activations of other windows clear theirs: only one window is active at a time.
-    for (const auto& other : std::as_const(m_objects))
-        if (other.get() != window)
-            other->m_active = false;
-    activate(window);
+    bringToFront(window);
 }
 
 void WindowHost::showModal(const QString& name, QWidget* owner) {
@@ -98,13 +114,9 @@ void WindowHost::showModal(const QString& name, QWidget* owner) {
     QObject::connect(form, &FormWidget::hidden, &loop, &QEventLoop::quit);
     QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
     form->show();
-    form->raise();
-    form->activateWindow();
-    activate(window);
+    bringToFront(window);
     if (form->isVisible())
         loop.exec();
-    if (window->isLoaded())
-        window->m_active = false;
 }
 
 void WindowHost::discard(const QString& name) {
@@ -113,6 +125,8 @@ void WindowHost::discard(const QString& name) {
         return;
     std::shared_ptr<WindowObject> keep = *it;
     m_objects.erase(it);
+    leaving(keep.get());
+    m_echoes.remove(keep.get());
     QPointer<FormWidget> form = keep->m_form;
     if (form)
         form->hide();
@@ -124,6 +138,7 @@ void WindowHost::discard(const QString& name) {
             if (form) {
                 form->onClose = nullptr;
                 form->onActivate = nullptr;
+                form->onHide = nullptr;
                 delete form.data();
             }
         },
@@ -139,6 +154,8 @@ void WindowHost::reset() {
     const QStringList names = m_objects.keys();
     for (const QString& n : names)
         discard(n);
+    m_activeWindow = nullptr;
+    m_echoes.clear();
     m_ended = false;
 }
 

@@ -36,7 +36,6 @@ private:
     friend class WindowHost;
     QString m_name;
     QPointer<FormWidget> m_form;
-    bool m_active = false;
 };
 
 } // namespace brelunda

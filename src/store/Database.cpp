@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "LockWait.h"
 #include "Statement.h"
 #include "TurkishText.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 // Sizeless text columns (made by other tools) take the largest size a text column can have here.
 constexpr int UnsizedTextSize = 255;
-constexpr int BusyTimeoutMs = 2000;
 const char* const TurkishCollation = "TURKISH_NOCASE";
 
 bool sameName(const QString& a, const QString& b) {
@@ -55,10 +55,12 @@ QString columnSql(const ColumnDef& column) {
 
 } // namespace
 
-Database::Database(sqlite3* db, const QString& path) : m_db(db), m_path(path) {}
+Database::Database(sqlite3* db, const QString& path)
+    : m_db(db), m_path(path), m_lockWait(std::make_unique<LockWait>(path)) {}
 
 Database::~Database() {
     m_dataVersion.reset();
+    forgetConnection(m_db);
     sqlite3_close_v2(m_db);
 }
 
@@ -73,7 +75,7 @@ std::shared_ptr<Database> Database::connect(const QString& path, int flags) {
             DbErrorCode::OpenFailed,
             QStringLiteral("Cannot open \"%1\": %2").arg(path, QString::fromUtf8(sqlite3_errstr(rc))));
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_busy_handler(db, &LockWait::onBusy, database->m_lockWait.get());
     sqlite3_create_collation_v2(db, TurkishCollation, SQLITE_UTF8, nullptr, compareTurkish, nullptr);
     try {
         // Opening succeeds on any file; only reading the schema shows whether it is a database.
@@ -82,6 +84,9 @@ std::shared_ptr<Database> Database::connect(const QString& path, int flags) {
         database->m_dataVersion =
             std::make_unique<Statement>(db, QStringLiteral("PRAGMA data_version"), true);
     } catch (const DbError& error) {
+        // A locked file may well be a database: it is busy, not refused.
+        if (error.code() == DbErrorCode::Busy)
+            throw;
         throw DbError(
             DbErrorCode::OpenFailed,
             QStringLiteral("\"%1\" is not a database: %2").arg(path, QString::fromUtf8(error.what())));
@@ -95,6 +100,9 @@ std::shared_ptr<Database> Database::open(const QString& path) {
         throw DbError(DbErrorCode::FileMissing, QStringLiteral("No database file \"%1\"").arg(path));
     if (!info.isFile())
         throw DbError(DbErrorCode::OpenFailed, QStringLiteral("\"%1\" is not a file").arg(path));
+    // SQLite would take an empty file for an empty database and write the first change into it.
+    if (info.size() == 0)
+        throw DbError(DbErrorCode::OpenFailed, QStringLiteral("\"%1\" is empty: not a database").arg(path));
     // Without SQLITE_OPEN_CREATE a file that vanishes meanwhile fails instead of being made anew.
     return connect(path, SQLITE_OPEN_READWRITE);
 }

@@ -13,6 +13,7 @@ struct sqlite3;
 
 namespace brelunda {
 
+class LockWait;
 class Recordset;
 class Statement;
 
@@ -31,10 +32,12 @@ inline constexpr int TextFieldType = 10;
 // One connection to a database file (SQLite). Owns the sqlite3 handle. Table, column and index
 // names compare without letter case. Index names belong to their table (the program names an
 // index "Sec_Kod" in several tables); the layer maps them to unique SQLite names.
-// Every failure throws DbError.
+// Every failure throws DbError. A file another program keeps locked fails fast as Busy (see
+// LockWait); once the connection has met a damaged file it writes nothing more (Damaged).
 class Database {
 public:
-    // Opens an existing file; never creates one. Throws FileMissing / OpenFailed.
+    // Opens an existing file; never creates one, and an empty file is no database. Throws
+    // FileMissing / OpenFailed, or Busy when another program keeps the file locked.
     static std::shared_ptr<Database> open(const QString& path);
     // Creates a new empty database file; only the delivered-database tool and tests use it.
     // Throws AlreadyExists when the file is there.
@@ -104,6 +107,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::unique_ptr<LockWait> m_lockWait;
     std::weak_ptr<Database> m_self; // recordsets keep their database alive through it
     unsigned long long m_changes = 0;
     std::unique_ptr<Statement> m_dataVersion;

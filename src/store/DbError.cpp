@@ -2,6 +2,10 @@
 
 namespace brelunda {
 
+bool isFileFault(DbErrorCode code) {
+    return code == DbErrorCode::Busy || code == DbErrorCode::DiskFull || code == DbErrorCode::Damaged;
+}
+
 QString causeText(DbErrorCode code) {
     switch (code) {
     case DbErrorCode::FileMissing:

@@ -26,6 +26,10 @@ enum class DbErrorCode {
     EngineFailed,      // any other failure reported by SQLite or the workbook reader
 };
 
+// Whether the failure lies in the file rather than in what was asked of it: another program keeps
+// it locked, the disk is full or its content is damaged.
+bool isFileFault(DbErrorCode code);
+
 // The cause of a failure in the operator's words, for the messages that tell what did not happen
 // ("... kaydedilemedi: <cause>"): one short Turkish phrase per code.
 QString causeText(DbErrorCode code);

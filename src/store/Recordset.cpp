@@ -178,12 +178,15 @@ protected:
     }
 
 private:
-    // A statement that fails because its table is gone reports the missing table.
+    // A statement that fails because its table is gone reports the missing table. A locked,
+    // damaged or full file says what it is itself; reading the schema after it would only wait on
+    // the same lock again or read the same damage.
     template <typename Step> auto onTable(Step&& step) const {
         try {
             return step();
         } catch (const DbError& error) {
-            if (error.code() != DbErrorCode::NoCurrentRow && !m_db->hasTable(m_table))
+            if (error.code() != DbErrorCode::NoCurrentRow && !isFileFault(error.code()) &&
+                !m_db->hasTable(m_table))
                 throw DbError(DbErrorCode::TableMissing,
                               QStringLiteral("Table \"%1\" was deleted").arg(m_table));
             throw;

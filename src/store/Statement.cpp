@@ -1,7 +1,9 @@
 #include "Statement.h"
 
 #include <cerrno>
+#include <mutex>
 #include <sqlite3.h>
+#include <unordered_set>
 #include <utility>
 
 namespace brelunda {
@@ -40,12 +42,46 @@ DbErrorCode codeFor(sqlite3* db, int resultCode, DbErrorCode fallback) {
     }
 }
 
+// Connections that have met a damaged file. Whatever they would write next could land on the
+// damaged pages or be built on what was misread there, so they write nothing more.
+class DamagedConnections {
+public:
+    void add(sqlite3* db) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_connections.insert(db);
+    }
+    void remove(sqlite3* db) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_connections.erase(db);
+    }
+    bool contains(sqlite3* db) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_connections.count(db) != 0;
+    }
+
+private:
+    std::mutex m_lock;
+    std::unordered_set<sqlite3*> m_connections;
+};
+
+DamagedConnections& damaged() {
+    static DamagedConnections connections;
+    return connections;
+}
+
 } // namespace
 
 DbError sqliteError(sqlite3* db, int resultCode, DbErrorCode fallback, const QString& context) {
     const QString detail =
         db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
-    return DbError(codeFor(db, resultCode, fallback), context + QStringLiteral(": ") + detail);
+    const DbErrorCode code = codeFor(db, resultCode, fallback);
+    if (code == DbErrorCode::Damaged && db != nullptr)
+        damaged().add(db);
+    return DbError(code, context + QStringLiteral(": ") + detail);
+}
+
+void forgetConnection(sqlite3* db) {
+    damaged().remove(db);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql, bool persistent) : m_db(db) {
@@ -111,6 +147,10 @@ void Statement::bind(int parameter, long long number) {
 }
 
 bool Statement::step(DbErrorCode failure) {
+    if (!sqlite3_stmt_readonly(m_stmt) && damaged().contains(m_db))
+        throw DbError(DbErrorCode::Damaged,
+                      QStringLiteral("\"%1\" refused: the connection met a damaged file")
+                          .arg(QString::fromUtf8(sqlite3_sql(m_stmt))));
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;

@@ -10,7 +10,9 @@ namespace brelunda {
 
 // One prepared SQLite statement, finalized with the object. Parameters are 1-based, result
 // columns 0-based. Failures throw DbError: a read-only or refused write gives WriteRefused, a
-// damaged file Damaged, anything else the code given to step().
+// locked file Busy, a full disk DiskFull, a damaged file Damaged, anything else the code given
+// to step(). A statement that would write on a connection that has met a damaged file is
+// refused as Damaged before it runs.
 class Statement {
 public:
     Statement() = default;
@@ -62,6 +64,9 @@ QString quoteIdentifier(const QString& name);
 // The DbError for a failed SQLite call: the result code decides between WriteRefused, Damaged and
 // `fallback`; the message carries SQLite's own text.
 DbError sqliteError(sqlite3* db, int resultCode, DbErrorCode fallback, const QString& context);
+
+// The connection is closed: it is no longer known to have met a damaged file.
+void forgetConnection(sqlite3* db);
 
 // Runs SQL that returns no rows (schema changes, transaction control).
 void execute(sqlite3* db, const QString& sql, DbErrorCode failure = DbErrorCode::EngineFailed);

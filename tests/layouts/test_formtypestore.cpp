@@ -1,6 +1,11 @@
 #include "Database.h"
+#include "Dialogs.h"
 #include "GridPreviewWidget.h"
+#include "LockHolder.h"
+#include "PlainUser.h"
 #include "RunState.h"
+#include "ScriptedDialogs.h"
+#include "Step2Fixture.h"
 #include "TableLayouts.h"
 #include "TurkishText.h"
 #include "WindowHost.h"
@@ -16,7 +21,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace brelunda;
 
@@ -33,13 +42,14 @@ std::shared_ptr<Database> db() {
     return Database::open(databasePath());
 }
 
-// Read-only even for root: permissions first, the immutable attribute where they do not hold.
-// Returns whether the file has the state asked for.
+// Read-only for whoever runs: permissions first, then for the super-user the immutable
+// attribute, which also binds a descriptor opened before. Returns whether the file has the state
+// asked for.
 bool setWritable(bool writable) {
     const QString path = databasePath();
     if (!QFile::exists(path))
         return true;
-    if (writable)
+    if (writable && !plainuser::boundByFileModes())
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     QFile::setPermissions(path, writable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
     if (!writable && QFile(path).open(QIODevice::ReadWrite))
@@ -87,17 +97,92 @@ void registerAll(const Registered& registered) {
     database->commit();
 }
 
-// The value stored at `position` (or by name) of the row of `code`.
 QString stored(const QString& table, const QString& code, const QVariant& column) {
-    std::unique_ptr<Recordset> rs = db()->openTable(table);
-    rs->setIndex(SecKodIndex);
-    rs->seek(code);
-    if (rs->noMatch())
-        return QStringLiteral("<no row>");
-    const DbValue v =
-        column.typeId() == QMetaType::Int ? rs->value(column.toInt()) : rs->value(column.toString());
-    return v.value_or(QStringLiteral("<null>"));
+    return storedValue(*db(), table, code, column);
 }
+
+QByteArray fileBytes() {
+    QFile file(databasePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What keeps a save from being stored.
+enum class Fault { Locked, LockedForReading, ReadOnly, Full, Damaged };
+
+// A fault in place for as long as the object lives.
+class FaultInPlace {
+public:
+    explicit FaultInPlace(Fault fault) : m_fault(fault) {
+        switch (fault) {
+        case Fault::Locked:
+        case Fault::LockedForReading:
+            m_lock.emplace(databasePath(),
+                           fault == Fault::Locked ? LockHolder::Kind::Write : LockHolder::Kind::Exclusive);
+            m_inPlace = m_lock->isHeld();
+            break;
+        case Fault::ReadOnly:
+            m_inPlace = setWritable(false);
+            break;
+        case Fault::Full:
+            // No file may hold more than a byte, so every write fails as on a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &m_limit);
+            {
+                rlimit full = m_limit;
+                full.rlim_cur = 1;
+                m_inPlace = setrlimit(RLIMIT_FSIZE, &full) == 0;
+            }
+            break;
+        case Fault::Damaged:
+            m_inPlace = damageTable(SabitTable);
+            break;
+        }
+    }
+    ~FaultInPlace() {
+        if (m_fault == Fault::ReadOnly)
+            setWritable(true);
+        if (m_fault == Fault::Full)
+            setrlimit(RLIMIT_FSIZE, &m_limit);
+    }
+    FaultInPlace(const FaultInPlace&) = delete;
+    FaultInPlace& operator=(const FaultInPlace&) = delete;
+    bool inPlace() const { return m_inPlace; }
+
+private:
+    // Overwrites the table's first page with bytes that are no page at all, and counts the change
+    // in the file's header, as any writer does, so that no connection trusts its cached pages.
+    static bool damageTable(const QString& table) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(databasePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                           "WHERE name = ?1 COLLATE NOCASE",
+                           -1, &query, nullptr);
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(query, 1, name.constData(), -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(query) == SQLITE_ROW;
+        const qint64 page = found ? sqlite3_column_int64(query, 0) : 0;
+        const qint64 pageSize = found ? sqlite3_column_int64(query, 1) : 0;
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        constexpr qint64 ChangeCounter = 24;
+        QFile file(databasePath());
+        if (page <= 1 || !file.open(QIODevice::ReadWrite) || !file.seek(ChangeCounter))
+            return false;
+        const QByteArray counter = file.read(4);
+        quint32 changes = qFromBigEndian<quint32>(counter.constData()) + 1;
+        char bumped[4];
+        qToBigEndian(changes, bumped);
+        return file.seek(ChangeCounter) && file.write(bumped, 4) == 4 && file.seek((page - 1) * pageSize) &&
+               file.write(QByteArray(pageSize, '\xff')) == pageSize;
+    }
+
+    Fault m_fault;
+    bool m_inPlace = false;
+    std::optional<LockHolder> m_lock;
+    rlimit m_limit{};
+};
 
 class OtherWindow : public WindowObject {
 public:
@@ -142,8 +227,11 @@ private slots:
     void lastCode();
     void emptyCodeStoresNothing();
     void readOnlyDatabase();
+    void failedSaveTellsTheOperator_data();
+    void failedSaveTellsTheOperator();
     void madeReadOnlyWhileConnected();
     void databaseDeletedWhileOpen();
+    void emptyFileIsLeftEmpty();
 
 private:
     frmPencere* open();
@@ -153,9 +241,13 @@ private:
     void fillLayout(frmPencere* w);
     QTemporaryDir m_dir;
     QString m_fmt;
+    ScriptedDialogs* m_dialogs = nullptr;
 };
 
 void TestFormTypeStore::initTestCase() {
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs = dialogs.get();
+    setDialogService(std::move(dialogs));
     QVERIFY(m_dir.isValid());
     m_fmt = m_dir.filePath(QStringLiteral("form.fmt"));
     QFile f(m_fmt);
@@ -178,6 +270,7 @@ void TestFormTypeStore::init() {
 }
 
 void TestFormTypeStore::cleanup() {
+    m_dialogs->messages.clear();
     WindowHost::instance().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setWritable(true);
@@ -727,12 +820,12 @@ void TestFormTypeStore::emptyCodeStoresNothing() {
 }
 
 void TestFormTypeStore::readOnlyDatabase() {
+    BRELUNDA_RUN_AS_PLAIN_USER();
     registerAll({QStringLiteral("001=A")});
     frmPencere* w = open();
     saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
 
-    if (!setWritable(false))
-        QSKIP("The database file cannot be made read-only here");
+    QVERIFY(setWritable(false));
     type(w, QStringLiteral("b"));
     QCOMPARE(w->Text2()->text(), QStringLiteral("002"));
     w->button(QStringLiteral("Command3"))->click();
@@ -750,10 +843,71 @@ void TestFormTypeStore::readOnlyDatabase() {
     QCOMPARE(rowCount(SabitTable), 2);
 }
 
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(brelunda::DbErrorCode)
+
+void TestFormTypeStore::failedSaveTellsTheOperator_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<DbErrorCode>("cause");
+    const struct {
+        const char* name;
+        Fault fault;
+        DbErrorCode cause;
+    } faults[] = {{"locked by another program", Fault::Locked, DbErrorCode::Busy},
+                  {"locked for reading too", Fault::LockedForReading, DbErrorCode::Busy},
+                  {"read-only", Fault::ReadOnly, DbErrorCode::WriteRefused},
+                  {"full", Fault::Full, DbErrorCode::DiskFull},
+                  {"damaged", Fault::Damaged, DbErrorCode::Damaged}};
+    for (const auto& f : faults) {
+        QTest::addRow("%s, lower Kaydet", f.name) << f.fault << "Command3" << f.cause;
+        QTest::addRow("%s, upper Kaydet", f.name) << f.fault << "Command1" << f.cause;
+    }
+}
+
+// A "Kaydet" that the database refuses says so once, with the cause, and stores nothing; once the
+// fault is gone the same click saves, and says nothing.
+void TestFormTypeStore::failedSaveTellsTheOperator() {
+    QFETCH(Fault, fault);
+    QFETCH(QString, button);
+    QFETCH(DbErrorCode, cause);
+    if (fault == Fault::ReadOnly)
+        BRELUNDA_RUN_AS_PLAIN_USER();
+    registerAll({QStringLiteral("001=A")});
+    frmPencere* w = open();
+    saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
+    {
+        const FaultInPlace inPlace(fault);
+        QVERIFY(inPlace.inPlace());
+        const QByteArray before = fileBytes();
+        type(w, QStringLiteral("b"));
+        w->Text1(0)->setText(QStringLiteral("5"));
+        w->button(button)->click();
+        QCOMPARE(m_dialogs->messages,
+                 QStringList{QStringLiteral("Form çeşidi kaydedilemedi: %1").arg(causeText(cause))});
+        QVERIFY(fileBytes() == before);
+    }
+    if (fault == Fault::Damaged)
+        return;
+
+    type(w, QString());
+    type(w, QStringLiteral("b"));
+    w->Text1(0)->setText(QStringLiteral("7"));
+    w->button(button)->click();
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(rows(KodTable), (QList<QStringList>{{QStringLiteral("001"), QStringLiteral("A")},
+                                                 {QStringLiteral("002"), QStringLiteral("B")}}));
+    QCOMPARE(stored(SabitTable, QStringLiteral("002"), SabitPos::TextFieldLeft1),
+             button == QStringLiteral("Command3") ? QStringLiteral("7") : QStringLiteral("<no row>"));
+    type(w, QStringLiteral("a"));
+    QCOMPARE(w->Text1(0)->text(), QStringLiteral("1"));
+}
+
 void TestFormTypeStore::madeReadOnlyWhileConnected() {
     frmPencere* w = open();
     saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
 
+    // Only the immutable attribute stops writes through the connection already open.
     if (!setWritable(false))
         QSKIP("The database file cannot be made read-only here");
     w->Text1(0)->setText(QStringLiteral("2"));
@@ -783,6 +937,21 @@ void TestFormTypeStore::databaseDeletedWhileOpen() {
     type(w, QStringLiteral("c"));
     QCOMPARE(w->Text2()->text(), QStringLiteral("003"));
     QVERIFY(!QFile::exists(databasePath()));
+}
+
+// A "brelunda.mdb" of no bytes is no database: Step 1 neither upgrades it nor saves into it.
+void TestFormTypeStore::emptyFileIsLeftEmpty() {
+    QFile::remove(databasePath());
+    QFile empty(databasePath());
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    frmPencere* w = open();
+    QCOMPARE(w->Combo2()->count(), 0);
+    saveWithLeftEdge(w, QStringLiteral("a"), QStringLiteral("1"));
+    w->button(QStringLiteral("Command1"))->click();
+    close(w);
+    QCOMPARE(QFileInfo(databasePath()).size(), 0);
+    QVERIFY(!QFile::exists(databasePath() + QStringLiteral("-journal")));
 }
 
 QTEST_MAIN(TestFormTypeStore)

@@ -25,6 +25,8 @@ private slots:
     void cleanup();
     void showOpenRemembersTheChosenFile();
     void showOpenCancelKeepsTheRememberedFile();
+    void showOpenRefusesAPathLongerThanItsBuffer_data();
+    void showOpenRefusesAPathLongerThanItsBuffer();
     void browseForFolderCancelGivesEmpty();
     void enterProgramFolder();
     void lookupFormTypeCode_data();
@@ -69,6 +71,30 @@ void TestHelpers::showOpenCancelKeepsTheRememberedFile() {
     dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048);
     QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048), QString());
     QCOMPARE(dialog.RememberedFileName, QStringLiteral("/data/liste.xls"));
+}
+
+void TestHelpers::showOpenRefusesAPathLongerThanItsBuffer_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("returned");
+    QTest::newRow("254 characters fit") << 254 << true;
+    QTest::newRow("255 characters do not") << 255 << false;
+    QTest::newRow("far too long") << 4000 << false;
+}
+
+// The dialog's file-name buffer holds 254 characters: a longer choice fails like a cancel.
+void TestHelpers::showOpenRefusesAPathLongerThanItsBuffer() {
+    QFETCH(int, length);
+    QFETCH(bool, returned);
+    const QString earlier = QStringLiteral("/data/onceki.fmt");
+    const QString prefix = QStringLiteral("/data/");
+    const QString chosen = prefix + QString(length - prefix.size() - 4, QChar(u'ş')) + QStringLiteral(".fmt");
+    QCOMPARE(chosen.size(), length);
+    clsDialog dialog;
+    m_dialogs->files = {earlier, chosen};
+    dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048);
+    QCOMPARE(dialog.ShowOpen(nullptr, QStringLiteral("Dosya Aç"), QString(), FmtFilter, 2048),
+             returned ? chosen : QString());
+    QCOMPARE(dialog.RememberedFileName, returned ? chosen : earlier);
 }
 
 void TestHelpers::browseForFolderCancelGivesEmpty() {

@@ -54,6 +54,8 @@ void TestNumbers::leadingNumber_data() {
     QTest::addColumn<double>("expected");
     QTest::newRow("plain") << "42" << 42.0;
     QTest::newRow("blanks anywhere") << " 1 2\t3\n" << 123.0;
+    QTest::newRow("carriage return is no blank") << "1\r2" << 1.0;
+    QTest::newRow("carriage return before the number") << "\r5" << 0.0;
     QTest::newRow("decimal") << "2.75x" << 2.75;
     QTest::newRow("second point stops") << "1.2.3" << 1.2;
     QTest::newRow("comma stops") << "2,5" << 2.0;

@@ -52,7 +52,25 @@ protected:
     void Form_Unload() override { ++unloads; }
 };
 
+// Lets the platform deliver what it has queued: the activations that showing a window causes.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Makes `window` the active window the way the platform does when the operator clicks it, once
+// the platform has delivered what it still had to tell.
+bool clickOnto(QWidget* window) {
+    settle();
+    window->activateWindow();
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; });
+}
+
+enum class Return { Click, SetActive, HostShow };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Return)
 
 class TestWindowHost : public QObject {
     Q_OBJECT
@@ -60,6 +78,11 @@ private slots:
     void init();
     void cleanup() { WindowHost::instance().reset(); }
     void showLoadsOnceAndBringsToFront();
+    void everyReturnToAWindowRunsItsActivation_data();
+    void everyReturnToAWindowRunsItsActivation();
+    void oneActivationRunsItOnce();
+    void aMessageBoxIsNoOtherWindow();
+    void aHiddenModalWindowIsActivatedAgain();
     void closeKeepsVariablesAndNextShowLoadsAgain();
     void controlsComeBackFromDesignValues();
     void enterPressesDefaultAndEscCancel();
@@ -88,6 +111,103 @@ void TestWindowHost::showLoadsOnceAndBringsToFront() {
     QCOMPARE(a->activations, 2);
     QVERIFY(a->form()->isVisible());
     QCOMPARE(host.objectAs<CountingWindow>(QStringLiteral("A")), a);
+}
+
+void TestWindowHost::everyReturnToAWindowRunsItsActivation_data() {
+    QTest::addColumn<Return>("back");
+    QTest::newRow("a click on it") << Return::Click;
+    QTest::newRow("made active by the application") << Return::SetActive;
+    QTest::newRow("shown by the host") << Return::HostShow;
+}
+
+// The operator goes from A to B and back, and on to B again: each return runs the activation step
+// of the window returned to, however it became active.
+void TestWindowHost::everyReturnToAWindowRunsItsActivation() {
+    QFETCH(Return, back);
+    WindowHost& host = WindowHost::instance();
+    auto* a = host.objectAs<CountingWindow>(QStringLiteral("A"));
+    auto* b = host.objectAs<CountingWindow>(QStringLiteral("B"));
+    host.show(QStringLiteral("A"));
+    settle();
+    host.show(QStringLiteral("B"));
+    settle();
+    QCOMPARE(a->activations, 1);
+    QCOMPARE(b->activations, 1);
+
+    switch (back) {
+    case Return::Click:
+        QVERIFY(clickOnto(a->form()));
+        break;
+    case Return::SetActive:
+        QApplication::setActiveWindow(a->form());
+        break;
+    case Return::HostShow:
+        host.show(QStringLiteral("A"));
+        break;
+    }
+    settle();
+    QCOMPARE(a->activations, 2);
+    QCOMPARE(b->activations, 1);
+
+    QVERIFY(clickOnto(b->form()));
+    settle();
+    QCOMPARE(b->activations, 2);
+    QVERIFY(clickOnto(a->form()));
+    settle();
+    QCOMPARE(a->activations, 3);
+    QCOMPARE(a->loads, 1);
+    QCOMPARE(b->loads, 1);
+}
+
+// The host's own activation right after showing and the platform's event that follows are one.
+void TestWindowHost::oneActivationRunsItOnce() {
+    WindowHost& host = WindowHost::instance();
+    auto* a = host.objectAs<CountingWindow>(QStringLiteral("A"));
+    host.show(QStringLiteral("A"));
+    settle();
+    QCOMPARE(QApplication::activeWindow(), a->form());
+    QCOMPARE(a->activations, 1);
+    QVERIFY(clickOnto(a->form()));
+    host.show(QStringLiteral("A"));
+    settle();
+    QCOMPARE(a->activations, 1);
+    auto* b = host.objectAs<CountingWindow>(QStringLiteral("B"));
+    host.show(QStringLiteral("B"));
+    host.show(QStringLiteral("A"));
+    settle();
+    QCOMPARE(a->activations, 2);
+    QCOMPARE(b->activations, 1);
+}
+
+// A message box or a file dialog that a window opens is no window of the program: returning from
+// it is no new activation.
+void TestWindowHost::aMessageBoxIsNoOtherWindow() {
+    WindowHost& host = WindowHost::instance();
+    auto* a = host.objectAs<CountingWindow>(QStringLiteral("A"));
+    host.show(QStringLiteral("A"));
+    settle();
+    QWidget box;
+    box.setWindowTitle(QStringLiteral("Brelunda"));
+    box.show();
+    QVERIFY(clickOnto(&box));
+    box.close();
+    QVERIFY(clickOnto(a->form()));
+    settle();
+    QCOMPARE(a->activations, 1);
+}
+
+void TestWindowHost::aHiddenModalWindowIsActivatedAgain() {
+    WindowHost& host = WindowHost::instance();
+    auto* a = host.objectAs<CountingWindow>(QStringLiteral("A"));
+    auto* b = host.objectAs<CountingWindow>(QStringLiteral("B"));
+    host.show(QStringLiteral("A"));
+    settle();
+    for (int shown = 1; shown <= 2; ++shown) {
+        QTimer::singleShot(0, [&] { b->form()->hide(); });
+        host.showModal(QStringLiteral("B"), a->form());
+        QCOMPARE(b->activations, shown);
+        QCOMPARE(b->loads, 1);
+    }
 }
 
 void TestWindowHost::closeKeepsVariablesAndNextShowLoadsAgain() {

@@ -1,12 +1,15 @@
 #include "Database.h"
 #include "FailureOf.h"
+#include "LockHolder.h"
+#include "PlainUser.h"
 #include "TableLayouts.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <sqlite3.h>
-#include <unistd.h>
 
 using namespace brelunda;
 
@@ -25,6 +28,31 @@ QString declaredType(Database& db, const QString& table, const QString& column) 
         type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     return type;
+}
+
+// The SQL of every statement the connection starts while this is alive.
+class StatementLog {
+public:
+    explicit StatementLog(sqlite3* db) : m_db(db) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &StatementLog::started, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    QStringList sql;
+
+private:
+    static int started(unsigned, void* self, void* statement, void*) {
+        static_cast<StatementLog*>(self)->sql
+            << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+    }
+    sqlite3* m_db;
+};
+
+void addKod(Recordset& rs, const QString& code, const QString& name) {
+    rs.addNew();
+    rs.setValue(0, code);
+    rs.setValue(1, name);
+    rs.update();
 }
 
 QStringList names(const std::vector<ColumnDef>& columns) {
@@ -57,6 +85,9 @@ private slots:
     void transactions();
     void refusedWrites_data();
     void refusedWrites();
+    void busyFileFailsAtOnceAndSaysSo_data();
+    void busyFileFailsAtOnceAndSaysSo();
+    void damagedFileIsWrittenNoMore();
     void deliveredDatabase();
 
 private:
@@ -78,6 +109,7 @@ void TestDatabase::openNeverCreatesAFile() {
 void TestDatabase::openRefusesWhatIsNoDatabase_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("asFolder");
+    QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("text file") << QByteArray("Sec_Kod;Sec_Ad\n001;DENEME\n") << false;
     QTest::newRow("jet file header")
         << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20).leftJustified(4096, '\0') << false;
@@ -311,6 +343,8 @@ void TestDatabase::refusedWrites_data() {
 
 void TestDatabase::refusedWrites() {
     QFETCH(bool, byFileMode);
+    if (byFileMode)
+        BRELUNDA_RUN_AS_PLAIN_USER();
     {
         auto db = Database::create(path());
         db->createTable(KodTable, kodLayout());
@@ -320,11 +354,8 @@ void TestDatabase::refusedWrites() {
         recordset->setValue(1, QStringLiteral("DENEME"));
         recordset->update();
     }
-    if (byFileMode) {
-        if (geteuid() == 0)
-            QSKIP("file modes do not bind the super-user");
+    if (byFileMode)
         QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    }
     auto db = Database::open(path());
     if (!byFileMode)
         QCOMPARE(sqlite3_exec(db->handle(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -348,6 +379,117 @@ void TestDatabase::refusedWrites() {
     QCOMPARE(check->recordCount(), 1);
     QCOMPARE(check->value(1), DbValue(QStringLiteral("DENEME")));
     QCOMPARE(check->fieldCount(), 2);
+}
+
+// Prepares what it can while the file is free and returns the one act that meets the lock.
+using LockedAct = std::function<std::function<void()>(Database&, const QString& path)>;
+Q_DECLARE_METATYPE(LockedAct)
+Q_DECLARE_METATYPE(LockHolder::Kind)
+
+void TestDatabase::busyFileFailsAtOnceAndSaysSo_data() {
+    QTest::addColumn<LockHolder::Kind>("lock");
+    QTest::addColumn<LockedAct>("act");
+    QTest::addColumn<QString>("lastStatement");
+    const LockedAct open = [](Database&, const QString& path) { return [path] { Database::open(path); }; };
+    const LockedAct read = [](Database& db, const QString&) { return [&db] { db.openTable(KodTable); }; };
+    const LockedAct insert = [](Database& db, const QString&) {
+        std::shared_ptr<Recordset> rs = db.openTable(KodTable);
+        rs->addNew();
+        rs->setValue(0, QStringLiteral("002"));
+        return [rs] { rs->update(); };
+    };
+    const LockedAct edit = [](Database& db, const QString&) {
+        std::shared_ptr<Recordset> rs = db.openTable(KodTable);
+        rs->edit();
+        rs->setValue(1, QStringLiteral("DEĞİŞTİ"));
+        return [rs] { rs->update(); };
+    };
+    const LockedAct create = [](Database& db, const QString&) {
+        return [&db] { db.createTable(AnaKodTable, anaKodLayout()); };
+    };
+    QTest::newRow("open, readers locked out") << LockHolder::Kind::Exclusive << open << QString();
+    QTest::newRow("read, readers locked out") << LockHolder::Kind::Exclusive << read << "SELECT name FROM";
+    QTest::newRow("insert, write lock held") << LockHolder::Kind::Write << insert << "INSERT";
+    QTest::newRow("edit, write lock held") << LockHolder::Kind::Write << edit << "UPDATE";
+    QTest::newRow("insert, readers locked out") << LockHolder::Kind::Exclusive << insert << "INSERT";
+    QTest::newRow("new table, write lock held") << LockHolder::Kind::Write << create << "CREATE TABLE";
+}
+
+// A file another program keeps locked fails with its own code, and the statement that met the
+// lock is the last one: none follows that would wait on the lock once more.
+void TestDatabase::busyFileFailsAtOnceAndSaysSo() {
+    QFETCH(LockHolder::Kind, lock);
+    QFETCH(LockedAct, act);
+    QFETCH(QString, lastStatement);
+    {
+        auto db = Database::create(path());
+        db->createTable(KodTable, kodLayout());
+        addKod(*db->openTable(KodTable), QStringLiteral("001"), QStringLiteral("DENEME"));
+    }
+    auto db = Database::open(path());
+    const std::function<void()> locked = act(*db, path());
+    {
+        const LockHolder holder(path(), lock);
+        QVERIFY2(holder.isHeld(), qPrintable(holder.error()));
+        StatementLog log(db->handle());
+        QCOMPARE(failureOf(locked), DbErrorCode::Busy);
+        if (lastStatement.isEmpty()) {
+            QVERIFY2(log.sql.isEmpty(), qPrintable(log.sql.join(u'\n')));
+        } else {
+            QVERIFY2(!log.sql.isEmpty() && log.sql.last().startsWith(lastStatement),
+                     qPrintable(log.sql.join(u'\n')));
+            QCOMPARE(log.sql.filter(QRegularExpression(u'^' + lastStatement)).size(), 1);
+        }
+    }
+    QCOMPARE(Database::open(path())->openSnapshot(KodTable)->recordCount(), 1);
+}
+
+// Once a connection has met damage, nothing it would write can be trusted to land where it
+// should: it writes nothing more, also into tables whose pages are whole.
+void TestDatabase::damagedFileIsWrittenNoMore() {
+    constexpr int PageSize = 4096;
+    {
+        auto db = Database::create(path());
+        db->createTable(SabitTable, kodLayout());
+        addKod(*db->openTable(SabitTable), QStringLiteral("001"), QStringLiteral("SAĞLAM"));
+        db->createTable(KodTable, {{QStringLiteral("Sec_Kod"), 3}, {QStringLiteral("Sec_Ad"), 255}});
+        auto rs = db->openTable(KodTable);
+        db->beginTransaction();
+        for (int k = 0; k < 2000; ++k)
+            addKod(*rs, QString::number(k % 1000), QString(200, QChar(u'a' + k % 26)));
+        db->commit();
+    }
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 pages = file.size() / PageSize;
+    QVERIFY(pages > 40);
+    QVERIFY(file.seek(pages / 2 * PageSize));
+    file.write(QByteArray(PageSize, '\xff'));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    auto db = Database::open(path());
+    QCOMPARE(failureOf([&] {
+                 auto rs = db->openTable(KodTable);
+                 for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+                     rs->value(1);
+             }),
+             DbErrorCode::Damaged);
+    auto whole = db->openTable(SabitTable);
+    QCOMPARE(whole->recordCount(), 1);
+    QCOMPARE(failureOf([&] { addKod(*whole, QStringLiteral("002"), QStringLiteral("YENİ")); }),
+             DbErrorCode::Damaged);
+    QCOMPARE(failureOf([&] { db->createTable(AnaKodTable, anaKodLayout()); }), DbErrorCode::Damaged);
+    QCOMPARE(failureOf([&] {
+                 db->appendColumn(SabitTable, {QStringLiteral("Ek"), 1});
+             }),
+             DbErrorCode::Damaged);
+    db.reset();
+    whole.reset();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == damaged);
 }
 
 void TestDatabase::deliveredDatabase() {

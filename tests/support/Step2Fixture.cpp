@@ -77,6 +77,17 @@ bool writeWorkbook(const QString& path, const QStringList& header, const std::ve
     return book.save(path);
 }
 
+QString storedValue(Database& db, const QString& table, const QString& code, const QVariant& column) {
+    auto rs = db.openTable(table);
+    rs->setIndex(SecKodIndex);
+    rs->seek(code);
+    if (rs->noMatch())
+        return QStringLiteral("<no row>");
+    const DbValue v =
+        column.typeId() == QMetaType::Int ? rs->value(column.toInt()) : rs->value(column.toString());
+    return v.value_or(QStringLiteral("<null>"));
+}
+
 std::vector<std::vector<QString>> anaKodRows(Database& db) {
     std::vector<std::vector<QString>> out;
     auto students = db.openSnapshot(AnaKodTable);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,10 @@ void writeSabit3Row(Database& db, const QString& code, const QString& photoColum
 // A BIFF8 workbook: `header` as its first row, then `rows` (a cell "#123" is written as the
 // number 123, "" leaves the cell empty, anything else is text).
 bool writeWorkbook(const QString& path, const QStringList& header, const std::vector<QStringList>& rows);
+
+// The value of `column` (a position, or a name) in the form type's row of `table`; "<no row>"
+// when the table holds no row of `code`, "<null>" for no value.
+QString storedValue(Database& db, const QString& table, const QString& code, const QVariant& column);
 
 // Every AnaKod row as text, columns in table order.
 std::vector<std::vector<QString>> anaKodRows(Database& db);
