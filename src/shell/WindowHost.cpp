@@ -84,15 +84,22 @@ void WindowHost::closing(WindowObject* window) {
     window->m_form = nullptr;
 }
 
-void WindowHost::show(const QString& name) {
+// The window of that name, loaded when it is not open (over `owner` for a modal one); null for an
+// unknown name, after the program ended, or when the load step closed it again.
+WindowObject* WindowHost::loaded(const QString& name, QWidget* owner) {
     WindowObject* window = object(name);
     if (!window || m_ended)
-        return;
+        return nullptr;
     if (!window->isLoaded())
-        load(window, nullptr);
-    FormWidget* form = window->form();
-    if (!form)
+        load(window, owner);
+    return window->form() ? window : nullptr;
+}
+
+void WindowHost::show(const QString& name) {
+    WindowObject* window = loaded(name, nullptr);
+    if (!window)
         return;
+    FormWidget* form = window->form();
     if (window->opensMaximised())
         form->showMaximized();
     else
@@ -101,14 +108,10 @@ void WindowHost::show(const QString& name) {
 }
 
 void WindowHost::showModal(const QString& name, QWidget* owner) {
-    WindowObject* window = object(name);
-    if (!window || m_ended)
+    WindowObject* window = loaded(name, owner);
+    if (!window)
         return;
-    if (!window->isLoaded())
-        load(window, owner);
     FormWidget* form = window->form();
-    if (!form)
-        return;
     form->setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     QObject::connect(form, &FormWidget::hidden, &loop, &QEventLoop::quit);

@@ -43,6 +43,7 @@ public:
 
 private:
     friend class WindowObject;
+    WindowObject* loaded(const QString& name, QWidget* owner);
     void load(WindowObject* window, QWidget* owner);
     void bringToFront(WindowObject* window);
     void platformActivated(WindowObject* window);
