@@ -20,8 +20,8 @@ bool sameName(const QString& a, const QString& b) {
 }
 
 int compareTurkish(void*, int lengthA, const void* a, int lengthB, const void* b) {
-    const QString upperA = turkishUpper(QString::fromUtf8(static_cast<const char*>(a), lengthA));
-    const QString upperB = turkishUpper(QString::fromUtf8(static_cast<const char*>(b), lengthB));
+    const QString upperA = turkishUpper(storedText(static_cast<const char*>(a), lengthA));
+    const QString upperB = turkishUpper(storedText(static_cast<const char*>(b), lengthB));
     const int order = upperA.compare(upperB);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }

@@ -137,7 +137,7 @@ protected:
         {
             StatementReset reset(m_insert);
             for (size_t i = 0; i < m_pending.size(); ++i)
-                m_insert.bindUncopied(static_cast<int>(i) + 1, m_pending[i]);
+                m_insert.bind(static_cast<int>(i) + 1, m_pending[i]);
             stepChecked(m_insert, DbErrorCode::WriteRefused);
         }
         placeRow(sqlite3_last_insert_rowid(m_db->m_db), pendingKey());
@@ -159,7 +159,7 @@ protected:
                                        .arg(quoteIdentifier(m_table), assignments.join(u", "))
                                        .arg(changed.size() + 1));
         for (size_t k = 0; k < changed.size(); ++k)
-            update.bindUncopied(static_cast<int>(k) + 1, m_pending[changed[k]]);
+            update.bind(static_cast<int>(k) + 1, m_pending[changed[k]]);
         update.bind(static_cast<int>(changed.size()) + 1, m_editRow);
         stepChecked(update, DbErrorCode::WriteRefused);
         if (sqlite3_changes(m_db->m_db) == 0)
