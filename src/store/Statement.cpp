@@ -1,7 +1,6 @@
 #include "Statement.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <cerrno>
 #include <mutex>
 #include <sqlite3.h>
@@ -106,7 +105,7 @@ Statement::~Statement() {
 // The texts move with the statement: its bindings point into them.
 Statement::Statement(Statement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_texts(std::move(other.m_texts)) {}
+      m_texts(std::move(other.m_texts)), m_toUtf8(std::move(other.m_toUtf8)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -114,6 +113,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_texts = std::move(other.m_texts);
+        m_toUtf8 = std::move(other.m_toUtf8);
     }
     return *this;
 }
@@ -134,12 +134,10 @@ void Statement::bind(int parameter, const QString& text) {
         return;
     }
     std::vector<char>& utf8 = m_texts[size_t(parameter) - 1];
-    // Stateless: a surrogate left alone at the end is not held over to the next text.
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const size_t room = size_t(encoder.requiredSpace(text.size()));
+    const size_t room = size_t(m_toUtf8.requiredSpace(text.size()));
     if (utf8.size() < room)
         utf8.resize(room);
-    const char* end = encoder.appendToBuffer(utf8.data(), text);
+    const char* end = m_toUtf8.appendToBuffer(utf8.data(), text);
     sqlite3_bind_text(m_stmt, parameter, utf8.data(), static_cast<int>(end - utf8.data()), SQLITE_STATIC);
 }
 

@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include <QString>
+#include <QStringEncoder>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -47,6 +48,8 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::vector<std::vector<char>> m_texts; // by parameter - 1: the UTF-8 bound last
+    // Stateless: a surrogate left alone at the end of one text is not held over to the next.
+    QStringEncoder m_toUtf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
 // Resets a statement when the scope ends, also when a DbError leaves it.
