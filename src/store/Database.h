@@ -154,10 +154,10 @@ public:
     void findFirst(const QString& column, const QString& value);
     bool noMatch() const { return m_noMatch; }
 
-    void addNew();                                     // NotUpdatable
-    void edit();                                       // NotUpdatable, NoCurrentRow
-    void setValue(int position, const DbValue& value); // WriteRefused, FieldMissing
-    void setValue(const QString& name, const DbValue& value);
+    void addNew();                              // NotUpdatable
+    void edit();                                // NotUpdatable, NoCurrentRow
+    void setValue(int position, DbValue value); // WriteRefused, FieldMissing
+    void setValue(const QString& name, DbValue value);
     void update(); // stores the pending row; WriteRefused when the store refuses
     void cancelUpdate();
     bool editing() const { return m_mode != Mode::None; }

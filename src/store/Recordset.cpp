@@ -485,7 +485,7 @@ void Recordset::edit() {
     m_mode = Mode::Editing;
 }
 
-void Recordset::setValue(int position, const DbValue& value) {
+void Recordset::setValue(int position, DbValue value) {
     requireUpdatable();
     const ColumnDef& column = m_columns[static_cast<size_t>(checkedPosition(position))];
     if (m_mode == Mode::None)
@@ -498,12 +498,12 @@ void Recordset::setValue(int position, const DbValue& value) {
                           .arg(value->size())
                           .arg(column.name)
                           .arg(column.size));
-    m_pending[static_cast<size_t>(position)] = value;
+    m_pending[static_cast<size_t>(position)] = std::move(value);
     m_dirty[static_cast<size_t>(position)] = true;
 }
 
-void Recordset::setValue(const QString& name, const DbValue& value) {
-    setValue(fieldPosition(name), value);
+void Recordset::setValue(const QString& name, DbValue value) {
+    setValue(fieldPosition(name), std::move(value));
 }
 
 void Recordset::update() {
