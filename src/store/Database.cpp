@@ -66,7 +66,9 @@ Database::~Database() {
 
 std::shared_ptr<Database> Database::connect(const QString& path, int flags) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    // One thread at a time uses a connection (this class keeps unguarded state of its own), so
+    // SQLite need not lock the connection around every call.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     // The handle is owned from here on, so every failure below closes it.
     std::shared_ptr<Database> database(new Database(db, path));
     database->m_self = database;
