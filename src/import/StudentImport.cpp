@@ -169,6 +169,9 @@ ImportCount StudentImport::run(const Workbook& sheet, Recordset& students) const
         if (t.position >= 0)
             mapped[size_t(t.position)] = 1;
     std::vector<char> written;
+    // One cell per sheet column, read into row after row: the store lets go of a row's texts
+    // once it has stored them, so the next row's texts reuse their memory.
+    std::vector<WorkbookCell> cells(static_cast<size_t>(columns));
 
     const Database& store = students.database();
     const bool inTransaction = store.inTransaction();
@@ -185,13 +188,14 @@ ImportCount StudentImport::run(const Workbook& sheet, Recordset& students) const
             const Target& t = targets[k];
             if (t.position < 0)
                 continue;
-            const WorkbookCell cell = sheet.cell(r, k);
+            WorkbookCell& cell = cells[size_t(k)];
+            sheet.readCell(r, k, cell);
             QString text = cellText(cell, t.textColumn);
             if (t.cover)
                 text = coverFlag(text);
             else if (t.alignKind)
                 text = rightAligned(text, cell.isEmpty(), t.alignKind, m_state);
-            if (attempt([&] { students.setValue(t.position, text); }))
+            if (attempt([&] { students.setValue(t.position, std::move(text)); }))
                 written[size_t(t.position)] = 1;
             else if (!written[size_t(t.position)])
                 attempt([&] { students.setValue(t.position, Blank); });

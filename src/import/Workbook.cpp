@@ -122,7 +122,10 @@ std::unique_ptr<Workbook> Workbook::fromBytes(QByteArray bytes) {
 
     const int columns = book->m_cells.columnCount();
     for (int c = 0; c < columns; ++c) {
-        const QString name = book->m_cells.rowCount() > 0 ? headerName(book->sheetCell(0, c)) : QString();
+        WorkbookCell head;
+        if (book->m_cells.rowCount() > 0)
+            book->readSheetCell(0, c, head);
+        const QString name = headerName(head);
         book->m_names.append(name.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : name);
     }
     book->m_textColumn.assign(size_t(columns), false);
@@ -151,12 +154,23 @@ bool Workbook::isTextColumn(int column) const {
     return m_textColumn[size_t(column)];
 }
 
-WorkbookCell Workbook::cell(int record, int column) const {
+void Workbook::checkCell(int record, int column) const {
     if (record < 0 || record >= recordCount())
         throw DbError(DbErrorCode::NoCurrentRow, QStringLiteral("no record %1").arg(record));
     if (column < 0 || column >= columnCount())
         throw DbError(DbErrorCode::FieldMissing, QStringLiteral("no column %1").arg(column));
-    return sheetCell(record + 1, column);
+}
+
+WorkbookCell Workbook::cell(int record, int column) const {
+    checkCell(record, column);
+    WorkbookCell out;
+    readSheetCell(record + 1, column, out);
+    return out;
+}
+
+void Workbook::readCell(int record, int column, WorkbookCell& into) const {
+    checkCell(record, column);
+    readSheetCell(record + 1, column, into);
 }
 
 bool Workbook::recordIsEmpty(int record) const {
@@ -165,20 +179,27 @@ bool Workbook::recordIsEmpty(int record) const {
     return m_cells.rowIsEmpty(record + 1);
 }
 
-WorkbookCell Workbook::sheetCell(int row, int column) const {
-    WorkbookCell out;
+void Workbook::readSheetCell(int row, int column, WorkbookCell& into) const {
     const SheetCell* c = m_cells.find(row, column);
-    if (!c)
-        return out;
-    out.type = c->type;
-    if (c->type == WorkbookCell::Type::Text) {
-        out.text = m_cells.text(c->text).toString();
-        return out;
+    into.type = c ? c->type : WorkbookCell::Type::Empty;
+    into.number = 0;
+    into.date = SerialDate();
+    if (!c || c->type != WorkbookCell::Type::Text) {
+        into.text = QString();
+        if (!c)
+            return;
+        into.number = c->number;
+        if (c->type != WorkbookCell::Type::Integer && c->type != WorkbookCell::Type::Double)
+            into.date = *serialDate(c->number, m_dates1904);
+        return;
     }
-    out.number = c->number;
-    if (c->type != WorkbookCell::Type::Integer && c->type != WorkbookCell::Type::Double)
-        out.date = *serialDate(c->number, m_dates1904);
-    return out;
+    const QStringView text = m_cells.text(c->text);
+    if (text.isEmpty() || !into.text.isDetached()) {
+        into.text = text.toString();
+        return;
+    }
+    into.text.resize(text.size());
+    std::copy(text.begin(), text.end(), into.text.begin());
 }
 
 } // namespace brelunda

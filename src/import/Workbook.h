@@ -36,11 +36,16 @@ public:
     int recordCount() const { return qMax(0, m_cells.rowCount() - 1); }
     // Record 0 is the sheet's second row. NoCurrentRow / FieldMissing outside the table.
     WorkbookCell cell(int record, int column) const;
+    // cell(record, column) written into `into`, whose text keeps its memory when nothing else
+    // shares it, so a loop that reads row after row into the same cells allocates only for a text
+    // longer than that cell's texts so far.
+    void readCell(int record, int column, WorkbookCell& into) const;
     bool recordIsEmpty(int record) const; // every cell of the row, in all columns, is empty
 
 private:
     Workbook() = default;
-    WorkbookCell sheetCell(int row, int column) const;
+    void checkCell(int record, int column) const; // NoCurrentRow / FieldMissing
+    void readSheetCell(int row, int column, WorkbookCell& into) const;
 
     int m_biff = 8;
     bool m_dates1904 = false;

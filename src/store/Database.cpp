@@ -20,8 +20,8 @@ bool sameName(const QString& a, const QString& b) {
 }
 
 int compareTurkish(void*, int lengthA, const void* a, int lengthB, const void* b) {
-    const QString upperA = turkishUpper(QString::fromUtf8(static_cast<const char*>(a), lengthA));
-    const QString upperB = turkishUpper(QString::fromUtf8(static_cast<const char*>(b), lengthB));
+    const QString upperA = turkishUpper(storedText(static_cast<const char*>(a), lengthA));
+    const QString upperB = turkishUpper(storedText(static_cast<const char*>(b), lengthB));
     const int order = upperA.compare(upperB);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
@@ -66,7 +66,9 @@ Database::~Database() {
 
 std::shared_ptr<Database> Database::connect(const QString& path, int flags) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    // One thread at a time uses a connection (this class keeps unguarded state of its own), so
+    // SQLite need not lock the connection around every call.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     // The handle is owned from here on, so every failure below closes it.
     std::shared_ptr<Database> database(new Database(db, path));
     database->m_self = database;

@@ -34,6 +34,7 @@ inline constexpr int TextFieldType = 10;
 // index "Sec_Kod" in several tables); the layer maps them to unique SQLite names.
 // Every failure throws DbError. A file another program keeps locked fails fast as Busy (see
 // LockWait); once the connection has met a damaged file it writes nothing more (Damaged).
+// A connection and its recordsets are used by one thread at a time.
 class Database {
 public:
     // Opens an existing file; never creates one, and an empty file is no database. Throws
@@ -154,10 +155,10 @@ public:
     void findFirst(const QString& column, const QString& value);
     bool noMatch() const { return m_noMatch; }
 
-    void addNew();                                     // NotUpdatable
-    void edit();                                       // NotUpdatable, NoCurrentRow
-    void setValue(int position, const DbValue& value); // WriteRefused, FieldMissing
-    void setValue(const QString& name, const DbValue& value);
+    void addNew();                              // NotUpdatable
+    void edit();                                // NotUpdatable, NoCurrentRow
+    void setValue(int position, DbValue value); // WriteRefused, FieldMissing
+    void setValue(const QString& name, DbValue value);
     void update(); // stores the pending row; WriteRefused when the store refuses
     void cancelUpdate();
     bool editing() const { return m_mode != Mode::None; }

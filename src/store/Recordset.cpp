@@ -137,7 +137,7 @@ protected:
         {
             StatementReset reset(m_insert);
             for (size_t i = 0; i < m_pending.size(); ++i)
-                m_insert.bindUncopied(static_cast<int>(i) + 1, m_pending[i]);
+                m_insert.bind(static_cast<int>(i) + 1, m_pending[i]);
             stepChecked(m_insert, DbErrorCode::WriteRefused);
         }
         placeRow(sqlite3_last_insert_rowid(m_db->m_db), pendingKey());
@@ -159,7 +159,7 @@ protected:
                                        .arg(quoteIdentifier(m_table), assignments.join(u", "))
                                        .arg(changed.size() + 1));
         for (size_t k = 0; k < changed.size(); ++k)
-            update.bindUncopied(static_cast<int>(k) + 1, m_pending[changed[k]]);
+            update.bind(static_cast<int>(k) + 1, m_pending[changed[k]]);
         update.bind(static_cast<int>(changed.size()) + 1, m_editRow);
         stepChecked(update, DbErrorCode::WriteRefused);
         if (sqlite3_changes(m_db->m_db) == 0)
@@ -485,7 +485,7 @@ void Recordset::edit() {
     m_mode = Mode::Editing;
 }
 
-void Recordset::setValue(int position, const DbValue& value) {
+void Recordset::setValue(int position, DbValue value) {
     requireUpdatable();
     const ColumnDef& column = m_columns[static_cast<size_t>(checkedPosition(position))];
     if (m_mode == Mode::None)
@@ -498,12 +498,12 @@ void Recordset::setValue(int position, const DbValue& value) {
                           .arg(value->size())
                           .arg(column.name)
                           .arg(column.size));
-    m_pending[static_cast<size_t>(position)] = value;
+    m_pending[static_cast<size_t>(position)] = std::move(value);
     m_dirty[static_cast<size_t>(position)] = true;
 }
 
-void Recordset::setValue(const QString& name, const DbValue& value) {
-    setValue(fieldPosition(name), value);
+void Recordset::setValue(const QString& name, DbValue value) {
+    setValue(fieldPosition(name), std::move(value));
 }
 
 void Recordset::update() {

@@ -1,5 +1,6 @@
 #include "Statement.h"
 
+#include <QStringDecoder>
 #include <cerrno>
 #include <mutex>
 #include <sqlite3.h>
@@ -94,33 +95,28 @@ Statement::Statement(sqlite3* db, const QString& sql, bool persistent) : m_db(db
         throw sqliteError(db, rc, DbErrorCode::EngineFailed,
                           QStringLiteral("Cannot prepare \"%1\"").arg(sql));
     }
+    m_texts.resize(size_t(sqlite3_bind_parameter_count(m_stmt)));
 }
 
 Statement::~Statement() {
     sqlite3_finalize(m_stmt);
 }
 
+// The texts move with the statement: its bindings point into them.
 Statement::Statement(Statement&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_texts(std::move(other.m_texts)), m_toUtf8(std::move(other.m_toUtf8)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(m_stmt);
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_texts = std::move(other.m_texts);
+        m_toUtf8 = std::move(other.m_toUtf8);
     }
     return *this;
 }
-
-namespace {
-
-// A null pointer would bind SQL NULL; an empty text must stay an empty text.
-const void* textData(const QString& text) {
-    static const char16_t empty[] = u"";
-    return text.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
-}
-
-} // namespace
 
 void Statement::bind(int parameter, const DbValue& value) {
     if (value)
@@ -130,16 +126,19 @@ void Statement::bind(int parameter, const DbValue& value) {
 }
 
 void Statement::bind(int parameter, const QString& text) {
-    sqlite3_bind_text16(m_stmt, parameter, textData(text), static_cast<int>(text.size() * 2),
-                        SQLITE_TRANSIENT);
-}
-
-void Statement::bindUncopied(int parameter, const DbValue& value) {
-    if (value)
-        sqlite3_bind_text16(m_stmt, parameter, textData(*value), static_cast<int>(value->size() * 2),
-                            SQLITE_STATIC);
-    else
-        sqlite3_bind_null(m_stmt, parameter);
+    // A null pointer would bind SQL NULL; an empty text must stay an empty text.
+    // A parameter the statement does not have is SQLite's to refuse, as for any other value.
+    static const char empty[] = "";
+    if (text.isEmpty() || parameter < 1 || size_t(parameter) > m_texts.size()) {
+        sqlite3_bind_text(m_stmt, parameter, empty, 0, SQLITE_STATIC);
+        return;
+    }
+    std::vector<char>& utf8 = m_texts[size_t(parameter) - 1];
+    const size_t room = size_t(m_toUtf8.requiredSpace(text.size()));
+    if (utf8.size() < room)
+        utf8.resize(room);
+    const char* end = m_toUtf8.appendToBuffer(utf8.data(), text);
+    sqlite3_bind_text(m_stmt, parameter, utf8.data(), static_cast<int>(end - utf8.data()), SQLITE_STATIC);
 }
 
 void Statement::bind(int parameter, long long number) {
@@ -174,12 +173,18 @@ QString Statement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     if (data == nullptr)
         return QString();
-    const QString out = QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    const QString out = storedText(data, sqlite3_column_bytes(m_stmt, column));
     return out.isNull() ? QStringLiteral("") : out;
 }
 
 long long Statement::number(int column) const {
     return sqlite3_column_int64(m_stmt, column);
+}
+
+QString storedText(const char* utf8, qsizetype size) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8, size));
 }
 
 QString quoteIdentifier(const QString& name) {

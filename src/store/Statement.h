@@ -3,6 +3,8 @@
 #include "Database.h"
 
 #include <QString>
+#include <QStringEncoder>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -26,11 +28,12 @@ public:
 
     bool isPrepared() const { return m_stmt != nullptr; }
 
+    // Texts are bound as the UTF-8 the file stores, converted into a buffer this statement keeps
+    // for the parameter, so SQLite neither converts nor copies them and the caller's text may
+    // change or go at once. A lone surrogate, which UTF-8 cannot hold, is bound as U+FFFD.
     void bind(int parameter, const DbValue& value);
     void bind(int parameter, const QString& text);
     void bind(int parameter, long long number);
-    // Binds without a copy: the caller keeps the value unchanged until the statement is reset.
-    void bindUncopied(int parameter, const DbValue& value);
 
     // True while a row is there. The statement must be reset() before it is used again; a
     // statement left stepping would hold its read lock and block other connections' writes.
@@ -44,6 +47,9 @@ public:
 private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::vector<std::vector<char>> m_texts; // by parameter - 1: the UTF-8 bound last
+    // Stateless: a surrogate left alone at the end of one text is not held over to the next.
+    QStringEncoder m_toUtf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
 // Resets a statement when the scope ends, also when a DbError leaves it.
@@ -57,6 +63,9 @@ public:
 private:
     Statement& m_statement;
 };
+
+// Text the file stores (UTF-8) as it was written: a leading U+FEFF is a character, not a mark.
+QString storedText(const char* utf8, qsizetype size);
 
 // Identifier quoted for SQL ("" doubled), for names already checked against the schema.
 QString quoteIdentifier(const QString& name);

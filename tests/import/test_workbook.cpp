@@ -1,3 +1,4 @@
+#include "../store/FailureOf.h"
 #include "BiffBuilder.h"
 #include "CompoundBomb.h"
 #include "DbError.h"
@@ -86,6 +87,7 @@ private slots:
     void widestAndLongestSheets();
     void columnNamesAndTypes();
     void opensOnlyTheFirstWorksheet();
+    void readCellGivesWhatCellGives();
 };
 
 void TestWorkbook::producersAgree_data() {
@@ -536,6 +538,46 @@ void TestWorkbook::opensOnlyTheFirstWorksheet() {
     // The fixtures hold a second sheet "Diğer" whose single column would otherwise show.
     const auto book = Workbook::open(fixture("students_ministream.xls"));
     QCOMPARE(book->columnPosition(QStringLiteral("Başka")), -1);
+}
+
+// One cell read into row after row, as the import reads, holds each time what cell() gives:
+// texts longer and shorter than the one before, cells of other kinds between them, and a text
+// kept from an earlier read, which stays as it was.
+void TestWorkbook::readCellGivesWhatCellGives() {
+    const QString first = QStringLiteral("Şükrü Öztürk");
+    BiffBuilder b;
+    for (int c = 0; c < 3; ++c)
+        b.text(0, c, QStringLiteral("S%1").arg(c));
+    b.text(1, 0, first);
+    b.text(1, 1, QStringLiteral("Ali"));
+    b.text(1, 2, QStringLiteral("uzun bir metin, öncekinden uzun"));
+    b.text(2, 0, QStringLiteral("x"));
+    b.number(2, 1, 46383.5, 17);
+    b.number(2, 2, 2.5);
+    b.text(3, 0, QString());
+    b.text(3, 1, QStringLiteral("Veli"));
+    const auto book = Workbook::fromBytes(b.file());
+    WorkbookCell into;
+    QString kept;
+    for (int r = 0; r < book->recordCount(); ++r) {
+        for (int c = 0; c < book->columnCount(); ++c) {
+            book->readCell(r, c, into);
+            const WorkbookCell cell = book->cell(r, c);
+            QCOMPARE(into.type, cell.type);
+            QCOMPARE(into.number, cell.number);
+            QCOMPARE(into.text, cell.text);
+            QCOMPARE(into.text.isNull(), cell.text.isNull());
+            QCOMPARE(std::tie(into.date.year, into.date.month, into.date.day, into.date.hour,
+                              into.date.minute, into.date.second),
+                     std::tie(cell.date.year, cell.date.month, cell.date.day, cell.date.hour,
+                              cell.date.minute, cell.date.second));
+            if (r == 0 && c == 0)
+                kept = into.text;
+            QCOMPARE(kept, first);
+        }
+    }
+    QCOMPARE(failureOf([&] { book->readCell(3, 0, into); }), DbErrorCode::NoCurrentRow);
+    QCOMPARE(failureOf([&] { book->readCell(0, 3, into); }), DbErrorCode::FieldMissing);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

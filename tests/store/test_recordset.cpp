@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace brelunda;
 
@@ -39,6 +40,8 @@ private slots:
     void tooLongWriteIsRefused_data();
     void tooLongWriteIsRefused();
     void nullAndEmptyTextStayApart();
+    void textIsStoredAsWritten_data();
+    void textIsStoredAsWritten();
     void editAndCancel();
     void writesNeedAddNewOrEdit();
     void seek_data();
@@ -208,6 +211,51 @@ void TestRecordset::nullAndEmptyTextStayApart() {
     table->update();
     QCOMPARE(reopened->openSnapshot(QStringLiteral("T"))->row(),
              (std::vector<DbValue>{QStringLiteral(""), std::nullopt, QStringLiteral(" ")}));
+}
+
+void TestRecordset::textIsStoredAsWritten_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("stored");
+    const auto units = [](std::initializer_list<char16_t> text) {
+        return QString(reinterpret_cast<const QChar*>(std::data(text)), qsizetype(text.size()));
+    };
+    QTest::newRow("Turkish letters") << QStringLiteral("ŞÜKRÜ IŞIK İĞNE")
+                                     << QStringLiteral("ŞÜKRÜ IŞIK İĞNE");
+    QTest::newRow("leading U+FEFF") << units({0xFEFF, u'A', u'b'}) << units({0xFEFF, u'A', u'b'});
+    QTest::newRow("leading U+FFFE") << units({0xFFFE, u'A', u'b'}) << units({0xFFFE, u'A', u'b'});
+    QTest::newRow("pair outside the BMP") << units({u'x', 0xD83D, 0xDE00}) << units({u'x', 0xD83D, 0xDE00});
+    QTest::newRow("lone high surrogate before a letter")
+        << units({0xD800, u'A', u'B'}) << units({0xFFFD, u'A', u'B'});
+    QTest::newRow("lone low surrogate") << units({u'A', 0xDC00, u'B'}) << units({u'A', 0xFFFD, u'B'});
+    QTest::newRow("high surrogate at the end") << units({u'A', 0xD800}) << units({u'A', 0xFFFD});
+}
+
+// What another program reads from the file is the text written, in UTF-8, whether the row was
+// added or edited; a lone surrogate, which UTF-8 cannot hold, becomes U+FFFD alone.
+void TestRecordset::textIsStoredAsWritten() {
+    QFETCH(QString, written);
+    QFETCH(QString, stored);
+    auto db = Database::create(m_path);
+    db->createTable(QStringLiteral("T"), {{QStringLiteral("Yeni"), 20}, {QStringLiteral("Duzelt"), 20}});
+    auto table = db->openTable(QStringLiteral("T"));
+    addRow(*table, {written, QStringLiteral("önce")});
+    table->moveFirst();
+    table->edit();
+    table->setValue(1, written);
+    table->update();
+
+    auto reopened = Database::open(m_path);
+    QCOMPARE(reopened->openSnapshot(QStringLiteral("T"))->row(), (std::vector<DbValue>{stored, stored}));
+    sqlite3_stmt* bytes = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(reopened->handle(), "SELECT CAST(Yeni AS BLOB), CAST(Duzelt AS BLOB) FROM T",
+                                -1, &bytes, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(bytes), SQLITE_ROW);
+    for (int column = 0; column < 2; ++column)
+        QCOMPARE(QByteArray(static_cast<const char*>(sqlite3_column_blob(bytes, column)),
+                            sqlite3_column_bytes(bytes, column)),
+                 stored.toUtf8());
+    sqlite3_finalize(bytes);
 }
 
 void TestRecordset::editAndCancel() {
@@ -416,6 +464,8 @@ void TestRecordset::findFirstComparesTheValue_data() {
                             << "001";
         row("miss") << "KİRAZ"
                     << "";
+        row("leading U+FEFF is a character") << QString(QChar(0xFEFF)) + "ARMUT"
+                                             << "";
         row("empty text") << ""
                           << "";
     }
