@@ -249,8 +249,17 @@ void frmPencere::Combo2_Click() {
     LoadFormType();
 }
 
+void frmPencere::openDatabase() {
+    try {
+        m_database = Database::open(DatabaseFileName);
+        m_openFault.reset();
+    } catch (const DbError& error) {
+        m_openFault = error.code();
+    }
+}
+
 void frmPencere::LoadFormType() {
-    attempt([&] { m_database = Database::open(DatabaseFileName); });
+    openDatabase();
     m_registryFault.reset();
     attempt([&] {
         try {
@@ -324,7 +333,11 @@ void frmPencere::Command1_Click() {
     outcome.tell(form());
 }
 
-bool frmPencere::codeKnown(SaveOutcome& outcome) const {
+bool frmPencere::saveCanStart(SaveOutcome& outcome) const {
+    if (m_openFault) {
+        outcome.refuse(*m_openFault);
+        return false;
+    }
     if (m_registryFault && Text2()->text().isEmpty()) {
         outcome.refuse(*m_registryFault);
         return false;
@@ -333,7 +346,7 @@ bool frmPencere::codeKnown(SaveOutcome& outcome) const {
 }
 
 void frmPencere::registerName(SaveOutcome& outcome) {
-    if (!codeKnown(outcome))
+    if (!saveCanStart(outcome))
         return;
     const QString name = Combo2()->currentText();
     QString registered;
@@ -360,7 +373,7 @@ void frmPencere::registerName(SaveOutcome& outcome) {
 
 void frmPencere::Command3_Click() {
     SaveOutcome outcome;
-    if (!codeKnown(outcome)) {
+    if (!saveCanStart(outcome)) {
         outcome.tell(form());
         return;
     }

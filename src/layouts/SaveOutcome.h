@@ -14,8 +14,8 @@ class Recordset;
 // Whether the operator's "Kaydet" stored the form type. Its steps are skipped when they fail, as
 // every Step 1 step is; but a row that the database did not take (the file locked by another
 // program, read-only, full or damaged) leaves the operator believing a save that did not happen,
-// so the first such refusal is told in one message. Column values too long for their column stay
-// skipped in silence, as do a missing database file or table.
+// so the first such refusal is told in one message, as is a database that could not be opened at
+// all. Column values too long for their column stay skipped in silence, as does a missing table.
 class SaveOutcome {
 public:
     // Runs one step of the save like attempt(); a locked, full or damaged file is noted.

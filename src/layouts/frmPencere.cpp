@@ -244,7 +244,7 @@ void frmPencere::Form_Load() {
     m_currentCodingRow = 0;
     // The path box starts empty, so no window of an earlier file may be hovered or picked.
     m_fmtFile.WindowCount = 0;
-    attempt([&] { m_database = Database::open(DatabaseFileName); });
+    openDatabase();
     if (m_database)
         SchemaUpgrade::run(*m_database);
     ShowCodingRowMarker();

@@ -101,11 +101,15 @@ protected:
 private:
     void setCurrentCodingRow(int row);
     void connectControls(FormWidget* form);
+    void openDatabase();
     void registerName(SaveOutcome& outcome);
-    bool codeKnown(SaveOutcome& outcome) const;
+    bool saveCanStart(SaveOutcome& outcome) const;
 
     // Window variables, kept while the window is closed.
     std::shared_ptr<Database> m_database;
+    // Why the last opening of the database failed; the earlier connection, if any, stays for
+    // reading, but no save goes into a file the program could not open again.
+    std::optional<DbErrorCode> m_openFault;
     std::unique_ptr<Recordset> m_formTypeRecordset;
     std::unique_ptr<Recordset> m_layoutRecordset;
     bool m_firstActivation = false;

@@ -232,6 +232,8 @@ private slots:
     void madeReadOnlyWhileConnected();
     void databaseDeletedWhileOpen();
     void emptyFileIsLeftEmpty();
+    void saveWithoutADatabaseTellsTheOperator_data();
+    void saveWithoutADatabaseTellsTheOperator();
 
 private:
     frmPencere* open();
@@ -952,6 +954,49 @@ void TestFormTypeStore::emptyFileIsLeftEmpty() {
     close(w);
     QCOMPARE(QFileInfo(databasePath()).size(), 0);
     QVERIFY(!QFile::exists(databasePath() + QStringLiteral("-journal")));
+}
+
+void TestFormTypeStore::saveWithoutADatabaseTellsTheOperator_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<DbErrorCode>("cause");
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool present;
+        DbErrorCode cause;
+    } files[] = {{"no file", {}, false, DbErrorCode::FileMissing},
+                 {"empty file", {}, true, DbErrorCode::OpenFailed},
+                 {"no database", QByteArray(4096, 'x'), true, DbErrorCode::OpenFailed}};
+    for (const auto& f : files) {
+        QTest::addRow("%s, lower Kaydet", f.name) << f.content << f.present << "Command3" << f.cause;
+        QTest::addRow("%s, upper Kaydet", f.name) << f.content << f.present << "Command1" << f.cause;
+    }
+}
+
+// Without a database to save into, a "Kaydet" stores nothing and says so once, with the cause.
+void TestFormTypeStore::saveWithoutADatabaseTellsTheOperator() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    QFETCH(QString, button);
+    QFETCH(DbErrorCode, cause);
+    QFile::remove(databasePath());
+    if (present) {
+        QFile file(databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    frmPencere* w = open();
+    type(w, QStringLiteral("a"));
+    w->Text1(0)->setText(QStringLiteral("1"));
+    w->button(button)->click();
+    QCOMPARE(m_dialogs->messages,
+             QStringList{QStringLiteral("Form çeşidi kaydedilemedi: %1").arg(causeText(cause))});
+    close(w);
+    QCOMPARE(QFile::exists(databasePath()), present);
+    if (present)
+        QVERIFY(fileBytes() == content);
 }
 
 QTEST_MAIN(TestFormTypeStore)
