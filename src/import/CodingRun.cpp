@@ -70,6 +70,16 @@ Recordset& Step2Session::sabit() const {
     return *SabitRecordset;
 }
 
+std::optional<DbErrorCode> Step2Session::openWorkbook() {
+    ExcelDatabase.reset();
+    try {
+        ExcelDatabase = Workbook::open(ExcelPath);
+    } catch (const DbError& error) {
+        return error.code();
+    }
+    return std::nullopt;
+}
+
 CodingRun::CodingRun(Step2Session& session, const Step2Values& values, RunState& state)
     : m_session(session), m_values(values), m_state(state) {}
 
@@ -91,12 +101,7 @@ RunOutcome CodingRun::run() {
 // The students imported are the workbook's as it is now: the copy read at the window's activation
 // may be older, so a workbook that cannot be read now imports nothing.
 void CodingRun::reopenWorkbook() {
-    m_session.ExcelDatabase.reset();
-    try {
-        m_session.ExcelDatabase = Workbook::open(m_session.ExcelPath);
-    } catch (const DbError& error) {
-        m_outcome.workbookFailure = error.code();
-    }
+    m_outcome.workbookFailure = m_session.openWorkbook();
 }
 
 void CodingRun::clearFieldTable() {

@@ -25,6 +25,9 @@ struct Step2Session {
     // Throw DbError when the window has no connection / no recordset on Sabit.
     Database& db() const;
     Recordset& sabit() const;
+    // Reads the workbook at ExcelPath afresh in place of the one held before, also when that fails,
+    // so no other file's students can be imported. Returns why it failed.
+    std::optional<DbErrorCode> openWorkbook();
 };
 
 // What the run reads off the Step 2 window when "Yazdır" is pressed, as the controls show it.

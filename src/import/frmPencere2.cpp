@@ -190,7 +190,7 @@ void frmPencere2::Form_Activate() {
         fillMappingLists();
     }
     restoreMapping(first);
-    const std::optional<DbErrorCode> unreadable = openWorkbook();
+    const std::optional<DbErrorCode> unreadable = m_session.openWorkbook();
     if (first && unreadable)
         dialogs().message(form(), unreadableWorkbookMessage(m_session.ExcelPath, *unreadable));
     listWorkbookColumns(!unreadable);
@@ -265,18 +265,6 @@ void frmPencere2::restoreMapping(bool firstActivation) {
         return;
     for (int k = 0; k < m_offeredNames && k < MappingRows; ++k)
         m_Combo1[k]->setCurrentIndex(k);
-}
-
-// The workbook chosen now replaces the one held before, also when it fails to open: a run must
-// never import another file's students than the one the window shows. Returns why it failed.
-std::optional<DbErrorCode> frmPencere2::openWorkbook() {
-    m_session.ExcelDatabase.reset();
-    try {
-        m_session.ExcelDatabase = Workbook::open(m_session.ExcelPath);
-    } catch (const DbError& error) {
-        return error.code();
-    }
-    return std::nullopt;
 }
 
 void frmPencere2::listWorkbookColumns(bool opened) {

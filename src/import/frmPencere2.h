@@ -6,7 +6,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -51,7 +50,6 @@ private:
     bool askForWorkbook();
     void fillMappingLists();
     void restoreMapping(bool firstActivation);
-    std::optional<DbErrorCode> openWorkbook();
     void listWorkbookColumns(bool opened);
     void restorePhotoAndBarcode();
     Step2Values values() const;
